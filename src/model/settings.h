@@ -1,0 +1,104 @@
+#pragma once
+// The settings record with every default, and its value sets.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace korvix {
+
+enum class ThemeMode : uint8_t { System = 0, Light = 1, Dark = 2 };
+enum class FontChoice : uint8_t { GeistMono = 0, System = 1, Custom = 2 };
+enum class CursorStyle : uint8_t { Bar = 0, Block = 1, Underline = 2 };
+enum class NetworkUnit : uint8_t { Bytes = 0, Bits = 1 };
+
+// File names of the value sets; from-name lookups are exact (letter case counts).
+std::string_view theme_mode_name(ThemeMode v);
+std::string_view font_choice_name(FontChoice v);
+std::string_view cursor_style_name(CursorStyle v);
+std::string_view network_unit_name(NetworkUnit v);
+std::optional<ThemeMode> theme_mode_from_name(std::string_view name);
+std::optional<FontChoice> font_choice_from_name(std::string_view name);
+std::optional<CursorStyle> cursor_style_from_name(std::string_view name);
+std::optional<NetworkUnit> network_unit_from_name(std::string_view name);
+
+struct AppearanceSettings {
+    ThemeMode theme = ThemeMode::System;
+    bool operator==(const AppearanceSettings&) const = default;
+};
+
+struct WindowSettings {
+    bool startMaximized = true;
+    bool operator==(const WindowSettings&) const = default;
+};
+
+struct TerminalSettings {
+    FontChoice font = FontChoice::GeistMono;
+    std::string customFontFamily;
+    double fontSize = 13.0;
+    double lineHeight = 1.25;
+    CursorStyle cursorStyle = CursorStyle::Block;
+    bool cursorBlink = false;
+    uint32_t scrollback = 10000;
+    std::string shell;
+    std::string startDirectory;
+    bool optionAsMeta = false;
+    bool copyOnSelect = false;
+    bool suggestions = true;
+    bool operator==(const TerminalSettings&) const = default;
+};
+
+struct WorkspaceSettings {
+    bool restoreOnLaunch = true;
+    bool autoColor = true;
+    bool operator==(const WorkspaceSettings&) const = default;
+};
+
+struct UpdateSettings {
+    bool autoCheck = true;
+    bool operator==(const UpdateSettings&) const = default;
+};
+
+struct SidebarMetrics {
+    bool cpu = true;
+    bool ram = true;
+    bool disk = true;
+    bool net = true;
+    bool operator==(const SidebarMetrics&) const = default;
+};
+
+struct ResourceSettings {
+    uint32_t intervalMs = 2000;
+    NetworkUnit networkUnit = NetworkUnit::Bytes;
+    bool popoutAlwaysOnTop = true;
+    SidebarMetrics showInSidebar;
+    bool operator==(const ResourceSettings&) const = default;
+};
+
+// Limits that normalisation enforces.
+namespace settings_limits {
+inline constexpr uint32_t current_version = 2;
+inline constexpr double font_size_min = 9.0, font_size_max = 32.0;
+inline constexpr double line_height_min = 1.0, line_height_max = 2.0;
+inline constexpr uint32_t scrollback_min = 500, scrollback_max = 200000;
+inline constexpr size_t custom_font_family_bytes = 200;
+inline constexpr size_t shell_bytes = 500;
+inline constexpr size_t start_directory_bytes = 1000;
+}  // namespace settings_limits
+
+struct Settings {
+    uint32_t version = settings_limits::current_version;
+    AppearanceSettings appearance;
+    WindowSettings window;
+    TerminalSettings terminal;
+    WorkspaceSettings workspaces;
+    UpdateSettings updates;
+    ResourceSettings resources;
+
+    bool operator==(const Settings&) const = default;
+
+    // The record brought into its allowed ranges; never fails.
+    static Settings normalize(Settings settings);
+};
+
+}  // namespace korvix

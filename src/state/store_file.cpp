@@ -1,0 +1,116 @@
+#include "state/store_file.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "platform/files.h"
+#include "platform/folders.h"
+#include "util/utf8.h"
+
+namespace korvix {
+namespace fs = std::filesystem;
+
+fs::path data_dir() {
+    const auto roaming = platform::roaming_data_folder();
+    return (roaming ? *roaming : fs::path(".")) / "korvix";
+}
+
+namespace {
+
+bool present(const fs::path& p) {
+    std::error_code ec;
+    const auto st = fs::status(p, ec);
+    return !ec && fs::exists(st);
+}
+
+Result<std::string> read_all(const fs::path& path) {
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) return Error(std::strerror(EISDIR)).context("could not read " + path.string());
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return Error(std::strerror(errno)).context("could not read " + path.string());
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return Error("read error").context("could not read " + path.string());
+    return text;
+}
+
+// A damaged store is moved aside; when it cannot be moved, its bytes are copied aside.
+bool set_aside(const fs::path& store, const fs::path& broken) {
+    std::error_code ec;
+    fs::rename(store, broken, ec);
+    if (!ec) return true;
+    ec.clear();
+    if (fs::is_regular_file(store, ec)) {
+        fs::copy_file(store, broken, fs::copy_options::overwrite_existing, ec);
+        return !ec;
+    }
+    return false;
+}
+
+}  // namespace
+
+Result<StoreData> read_store_file(const fs::path& path) {
+    auto text = read_all(path);
+    if (!text) return text.error();
+    auto data = StoreData::deserialize(*text);
+    if (!data) return data.error().context("could not parse " + path.string());
+    data->settings = Settings::normalize(data->settings);
+    return data;
+}
+
+LoadedStore load_store() { return load_store_in(data_dir()); }
+
+LoadedStore load_store_in(const fs::path& dir) {
+    LoadedStore out;
+    const fs::path store = dir / kStoreFileName;
+    if (present(store)) {
+        auto data = read_store_file(store);
+        if (data) {
+            out.data = std::move(data).value();
+            out.outcome = LoadOutcome::Loaded;
+            out.note = "loaded " + store.string();
+            return out;
+        }
+        out.outcome = LoadOutcome::SetAside;
+        if (set_aside(store, dir / kStoreBrokenName)) {
+            out.note = data.error().text() + "; set aside as " + kStoreBrokenName;
+        } else {
+            out.saves_blocked = true;
+            out.note = data.error().text() + "; it could not be set aside";
+        }
+        return out;
+    }
+    const fs::path legacy = dir / kLegacyStoreName;
+    if (present(legacy)) {
+        auto data = read_store_file(legacy);
+        if (data) {
+            out.data = std::move(data).value();
+            out.outcome = LoadOutcome::Imported;
+            out.note = "imported " + legacy.string();
+            return out;
+        }
+        out.note = data.error().text();
+        return out;
+    }
+    out.note = "no store in " + dir.string();
+    return out;
+}
+
+Result<void> save_store_in(const fs::path& dir, const StoreData& data) {
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec) return Error(ec.message()).context("could not create the folder " + dir.string());
+    const std::string text = data.serialize();
+    const fs::path tmp = dir / kStoreTempName;
+    if (auto r = platform::write_file_synced(tmp, text); !r) return r.error();
+    return platform::replace_file(tmp, dir / kStoreFileName);
+}
+
+Result<void> save_store(const StoreData& data, bool saves_blocked) {
+    if (saves_blocked) return Error("the damaged store could not be set aside");
+    return save_store_in(data_dir(), data);
+}
+
+}  // namespace korvix

@@ -1,0 +1,48 @@
+#pragma once
+// The store file in the data folder: loading (with the one-time import of the older edition's
+// file and setting a damaged store aside) and saving through a temporary file.
+#include <filesystem>
+#include <string>
+
+#include "model/store.h"
+#include "util/result.h"
+
+namespace korvix {
+
+inline constexpr const char* kStoreFileName = "korvix-native.json";
+inline constexpr const char* kStoreTempName = "korvix-native.json.tmp";
+inline constexpr const char* kStoreBrokenName = "korvix-native.json.broken";
+inline constexpr const char* kLegacyStoreName = "korvix.json";
+
+// The roaming data folder joined with "korvix", else "./korvix".
+std::filesystem::path data_dir();
+
+// Reads and parses one file; the settings come back normalised.
+Result<StoreData> read_store_file(const std::filesystem::path& path);
+
+enum class LoadOutcome {
+    Loaded,    // the store read and parsed
+    SetAside,  // the store was damaged and moved (or copied) to the set-aside name
+    Imported,  // no store; the older edition's file was read
+    Defaults,  // nothing usable was found
+};
+
+struct LoadedStore {
+    StoreData data;
+    LoadOutcome outcome = LoadOutcome::Defaults;
+    std::string note;
+    // A damaged store that could be neither moved nor copied aside still has the store's name:
+    // saving would destroy the user's only copy, so every save of this run is refused.
+    bool saves_blocked = false;
+};
+
+// Never fails: every failure ends in one of the outcomes above. Writes nothing but the set-aside.
+LoadedStore load_store();
+LoadedStore load_store_in(const std::filesystem::path& dir);
+
+// Writes the whole record: folder, temporary file flushed to disk, rename over the store, folder sync.
+Result<void> save_store_in(const std::filesystem::path& dir, const StoreData& data);
+// The same into data_dir(), refused while the load left saves blocked.
+Result<void> save_store(const StoreData& data, bool saves_blocked = false);
+
+}  // namespace korvix

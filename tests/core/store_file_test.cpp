@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "state/store_file.h"
+
+using namespace korvix;
+namespace fs = std::filesystem;
+
+namespace {
+
+class StoreFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_ = fs::temp_directory_path() / ("korvix-store-" + std::to_string(::getpid()) + "-" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root_);
+        fs::create_directories(root_);
+        dir_ = root_ / "korvix";
+    }
+    void TearDown() override { fs::remove_all(root_); }
+
+    static void write(const fs::path& p, const std::string& text) {
+        fs::create_directories(p.parent_path());
+        std::ofstream(p, std::ios::binary) << text;
+    }
+    static std::string read(const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    fs::path store() const { return dir_ / kStoreFileName; }
+    fs::path legacy() const { return dir_ / kLegacyStoreName; }
+    fs::path broken() const { return dir_ / kStoreBrokenName; }
+    fs::path temp() const { return dir_ / kStoreTempName; }
+
+    fs::path root_, dir_;
+};
+
+const char* kLegacyText = R"({"settings": {"terminal": {"fontSize": 100}},
+  "workspaces": {"workspaces": [{"id": "w1", "name": "Old", "panes": [{"id": "p1"}]}], "activeByWindow": {"main": "w1"}}})";
+
+}  // namespace
+
+TEST_F(StoreFileTest, NothingThereGivesDefaultsAndWritesNothing) {
+    const LoadedStore l = load_store_in(dir_);
+    EXPECT_EQ(l.outcome, LoadOutcome::Defaults);
+    EXPECT_EQ(l.data, StoreData{});
+    EXPECT_FALSE(l.data.workspaces.has_value());
+    EXPECT_FALSE(fs::exists(dir_));
+}
+
+TEST_F(StoreFileTest, OlderEditionIsImportedOnceAndLeftAlone) {
+    write(legacy(), kLegacyText);
+    LoadedStore l = load_store_in(dir_);
+    EXPECT_EQ(l.outcome, LoadOutcome::Imported);
+    ASSERT_TRUE(l.data.workspaces.has_value());
+    EXPECT_EQ(l.data.workspaces->workspaces[0].name, "Old");
+    EXPECT_EQ(l.data.settings.terminal.fontSize, 32.0);  // normalised
+    EXPECT_EQ(read(legacy()), kLegacyText);
+
+    l.data.workspaces->workspaces[0].name = "New";
+    ASSERT_TRUE(save_store_in(dir_, l.data).ok());
+    const LoadedStore again = load_store_in(dir_);
+    EXPECT_EQ(again.outcome, LoadOutcome::Loaded);
+    EXPECT_EQ(again.data.workspaces->workspaces[0].name, "New");
+    EXPECT_EQ(read(legacy()), kLegacyText);
+
+    // Once the store is gone again, the older file is imported again.
+    fs::remove(store());
+    EXPECT_EQ(load_store_in(dir_).data.workspaces->workspaces[0].name, "Old");
+}
+
+TEST_F(StoreFileTest, InvalidOlderEditionGivesDefaultsAndStaysUntouched) {
+    for (const std::string& text : {std::string("{"), std::string("{\"x\": \"\xff\"}")}) {
+        write(legacy(), text);
+        const LoadedStore l = load_store_in(dir_);
+        EXPECT_EQ(l.outcome, LoadOutcome::Defaults);
+        EXPECT_EQ(l.data, StoreData{});
+        EXPECT_EQ(read(legacy()), text);
+        EXPECT_FALSE(fs::exists(broken()));
+    }
+}
+
+TEST_F(StoreFileTest, DamagedStoreIsSetAsideByteForByte) {
+    const std::string damaged[] = {
+        "",
+        "not json",
+        "\xEF\xBB\xBF{}",
+        std::string("{}\0x", 4),
+        R"({"settings": {"terminal": {"fontSize": 13, "fontSize": 13}}})",
+        R"({"settings": {"appearance": {"theme": "Dark"}}})",
+        "{\"paneCwds\": {\"p\": \"\xff\"}}",
+    };
+    write(legacy(), kLegacyText);
+    for (const auto& text : damaged) {
+        write(store(), text);
+        const LoadedStore l = load_store_in(dir_);
+        EXPECT_EQ(l.outcome, LoadOutcome::SetAside) << text;
+        EXPECT_EQ(l.data, StoreData{}) << "the older edition's file is not consulted";
+        EXPECT_FALSE(l.saves_blocked);
+        EXPECT_FALSE(fs::exists(store()));
+        EXPECT_EQ(read(broken()), text);  // a later one replaces the earlier
+    }
+    // The next load (at start-up, the second reader) finds no store and imports the older file.
+    EXPECT_EQ(load_store_in(dir_).outcome, LoadOutcome::Imported);
+}
+
+TEST_F(StoreFileTest, DamagedStoreThatCannotBeSetAsideBlocksSaving) {
+    write(store(), "{");
+    fs::create_directories(broken() / "occupied");  // a non-empty folder cannot be replaced by a rename
+    const LoadedStore l = load_store_in(dir_);
+    EXPECT_EQ(l.outcome, LoadOutcome::SetAside);
+    EXPECT_TRUE(l.saves_blocked) << "neither moved nor copied: saving would destroy it";
+    EXPECT_EQ(read(store()), "{");
+    auto r = save_store(StoreData{}, l.saves_blocked);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().text(), "the damaged store could not be set aside");
+}
+
+TEST_F(StoreFileTest, SaveCreatesTheFolderAndLeavesNoTemporaryFile) {
+    StoreData d;
+    d.paneCwds["p1"] = "/tmp";
+    ASSERT_TRUE(save_store_in(dir_ / "deeper", d).ok());
+    EXPECT_EQ(read(dir_ / "deeper" / kStoreFileName), d.serialize());
+    EXPECT_FALSE(fs::exists(dir_ / "deeper" / kStoreTempName));
+    EXPECT_EQ(load_store_in(dir_ / "deeper").data, d);
+}
+
+TEST_F(StoreFileTest, SaveFailuresLeaveTheStoreAndSayWhy) {
+    // A regular file where the folder goes.
+    write(root_ / "file", "x");
+    auto r = save_store_in(root_ / "file" / "korvix", StoreData{});
+    ASSERT_FALSE(r.ok());
+    EXPECT_NE(r.error().text().find("could not create the folder"), std::string::npos);
+
+    // A folder at the temporary file's name: the write fails, the store is untouched.
+    write(store(), "{}");
+    fs::create_directories(temp());
+    r = save_store_in(dir_, StoreData{});
+    ASSERT_FALSE(r.ok());
+    EXPECT_NE(r.error().text().find("could not write"), std::string::npos);
+    EXPECT_EQ(read(store()), "{}");
+    fs::remove(temp());
+
+    // A folder at the store's name: the rename fails and the new text stays in the temporary file.
+    fs::remove(store());
+    fs::create_directories(store() / "x");
+    r = save_store_in(dir_, StoreData{});
+    ASSERT_FALSE(r.ok());
+    EXPECT_NE(r.error().text().find("could not rename"), std::string::npos);
+    EXPECT_EQ(read(temp()), StoreData{}.serialize());
+}
+
+TEST_F(StoreFileTest, DataFolderFollowsTheEnvironment) {
+    const char* old_xdg = std::getenv("XDG_CONFIG_HOME");
+    const char* old_home = std::getenv("HOME");
+    const std::string saved_xdg = old_xdg ? old_xdg : "", saved_home = old_home ? old_home : "";
+
+    ::setenv("XDG_CONFIG_HOME", "/x/conf", 1);
+    ::setenv("HOME", "/home/u", 1);
+    EXPECT_EQ(data_dir(), fs::path("/x/conf/korvix"));
+    ::setenv("XDG_CONFIG_HOME", "relative/conf", 1);  // ignored: not absolute
+    EXPECT_EQ(data_dir(), fs::path("/home/u/.config/korvix"));
+    ::unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(data_dir(), fs::path("/home/u/.config/korvix"));
+    ::setenv("HOME", "", 1);
+    EXPECT_EQ(data_dir(), fs::path("./korvix"));
+
+    if (old_xdg) ::setenv("XDG_CONFIG_HOME", saved_xdg.c_str(), 1);
+    if (old_home) ::setenv("HOME", saved_home.c_str(), 1);
+    else ::unsetenv("HOME");
+}
