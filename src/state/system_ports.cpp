@@ -1,0 +1,45 @@
+#include "state/system_ports.h"
+
+#include <cstdio>
+#include <system_error>
+
+#include "platform/folders.h"
+#include "platform/proc_cwd.h"
+#include "state/store_file.h"
+#include "util/utf8.h"
+
+namespace korvix {
+
+Result<void> DataDirStoreWriter::save(const StoreData& data, bool saves_blocked) {
+    return save_store(data, saves_blocked);
+}
+
+Result<void> FolderStoreWriter::save(const StoreData& data, bool saves_blocked) {
+    if (saves_blocked) return Error("the damaged store could not be set aside");
+    return save_store_in(dir_, data);
+}
+
+bool SystemFileProbe::is_directory(const std::string& path) const {
+    std::error_code ec;
+    // Built from UTF-8 explicitly: a plain string would be read in the ANSI code page on Windows.
+    const std::filesystem::path p(std::u8string(path.begin(), path.end()));
+    const auto status = std::filesystem::status(p, ec);
+    return !ec && std::filesystem::is_directory(status);
+}
+
+std::optional<std::string> SystemFileProbe::profile_folder() const {
+    auto home = platform::profile_folder();
+    if (!home || home->empty()) return std::nullopt;
+    return utf8::sanitize(*home);
+}
+
+std::optional<std::string> SystemFileProbe::process_cwd(uint32_t pid) const { return platform::process_cwd(pid); }
+
+void StderrSink::line(std::string_view text) {
+    std::string out(text);
+    out += '\n';
+    std::fputs(out.c_str(), stderr);
+    std::fflush(stderr);
+}
+
+}  // namespace korvix

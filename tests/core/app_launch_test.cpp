@@ -1,0 +1,211 @@
+// Start-up, window opening and closing, new windows and the quit path.
+#include <gtest/gtest.h>
+
+#include "state/launch.h"
+#include "state_fakes.h"
+
+namespace korvix::testing {
+namespace {
+
+class FakeWindows final : public WindowSystem {
+public:
+    std::vector<Rect> displays() const override { return screens; }
+    std::optional<Rect> primary_display() const override {
+        if (screens.empty()) return std::nullopt;
+        return screens.front();
+    }
+    bool open_main_window(const std::string& id, const OpeningBounds& bounds) override {
+        if (log) log->push_back("open " + id);
+        if (failing.count(id)) return false;
+        opened.emplace_back(id, bounds);
+        return true;
+    }
+    void quit() override {
+        ++quits;
+        if (log) log->push_back("quit");
+        if (on_quit) on_quit();
+    }
+    void activate() override {
+        ++activations;
+        if (log) log->push_back("activate");
+    }
+    std::vector<Rect> screens{{0, 0, 1920, 1080}};
+    std::set<std::string> failing;
+    std::vector<std::pair<std::string, OpeningBounds>> opened;
+    int quits = 0;
+    int activations = 0;
+    std::function<void()> on_quit;  // the framework's quit sequence
+    std::vector<std::string>* log = nullptr;
+};
+
+class FakeHost final : public LaunchHost {
+public:
+    Result<void> register_bundled_fonts() override {
+        log.push_back("fonts");
+        if (fonts_fail) return Error("bad font file");
+        return {};
+    }
+    void install_key_bindings() override { log.push_back("keys"); }
+    void install_action_handlers(AppState&) override { log.push_back("handlers"); }
+    void install_menu_bar() override { log.push_back("menu"); }
+    void register_quit_hook(std::function<void()> h) override {
+        log.push_back("quit-hook");
+        hook = std::move(h);
+    }
+    bool fonts_fail = false;
+    std::function<void()> hook;
+    std::vector<std::string> log;
+};
+
+struct Launch {
+    Harness h;
+    FakeHost host;
+    FakeWindows windows;
+    std::unique_ptr<AppState> state;
+
+    Launch() {
+        windows.log = &host.log;
+        // The platform's quit runs the quit hook, as the framework's quit sequence does.
+        windows.on_quit = [this] {
+            if (host.hook) host.hook();
+        };
+    }
+    AppState& run(StoreData data = {}, bool blocked = false) {
+        LoadedStore loaded;
+        loaded.data = std::move(data);
+        loaded.saves_blocked = blocked;
+        state = launch_app(std::move(loaded), h.ports(), host, windows);
+        return *state;
+    }
+};
+
+TEST(LaunchApp, StepsInOrderAndThemeBeforeTerminals) {
+    Launch l;
+    StoreData data = store_with({workspace("wA", {pane("a1")}), workspace("wB", {pane("b1")}, "w2")});
+    data.settings.appearance.theme = ThemeMode::Dark;
+    AppState& s = l.run(data);
+    EXPECT_EQ(l.host.log, (std::vector<std::string>{"fonts", "keys", "handlers", "menu", "quit-hook",
+                                                    "open main", "open w2", "activate"}));
+    EXPECT_TRUE(l.h.launcher.shell("a1")->dark);  // theme installed first
+    EXPECT_EQ(l.h.clock.pending(10000), 1);        // the automatic update check is waiting
+    EXPECT_EQ(s.open_windows(), (std::vector<std::string>{"main", "w2"}));
+    EXPECT_EQ(l.windows.quits, 0);
+    EXPECT_TRUE(l.h.errors.lines.empty());
+}
+
+TEST(LaunchApp, FirstStartOpensMainCentred) {
+    Launch l;
+    l.h.theme.system_is_light = true;
+    AppState& s = l.run();
+    ASSERT_EQ(l.windows.opened.size(), 1u);
+    EXPECT_EQ(l.windows.opened[0].first, "main");
+    EXPECT_EQ(l.windows.opened[0].second, (OpeningBounds{Rect{320, 140, 1280, 800}, false}));
+    EXPECT_EQ(l.h.theme.installed, Theme::light());
+    EXPECT_EQ(s.store().workspaces->workspaces.at(0).name, "Workspace 1");
+}
+
+TEST(LaunchApp, SavedRectangleOpensMaximized) {
+    Launch l;
+    StoreData data;
+    data.windowBounds["main"] = WindowBounds{100, 50, 900, 700, true};
+    l.run(data);
+    EXPECT_EQ(l.windows.opened.at(0).second, (OpeningBounds{Rect{100, 50, 900, 700}, true}));
+}
+
+TEST(LaunchApp, FontFailureIsReportedAndStartUpGoesOn) {
+    Launch l;
+    l.host.fonts_fail = true;
+    l.run();
+    EXPECT_EQ(l.h.errors.lines, (std::vector<std::string>{"could not load the bundled font: bad font file"}));
+    EXPECT_EQ(l.windows.opened.size(), 1u);
+}
+
+TEST(LaunchApp, FailedWindowLeavesOpenWindowsAndOthersStillOpen) {
+    Launch l;
+    l.windows.failing = {"main"};
+    AppState& s = l.run(store_with({workspace("wA", {pane("a1")}), workspace("wB", {pane("b1")}, "w2")}));
+    EXPECT_EQ(l.h.errors.lines, (std::vector<std::string>{"could not open the window main"}));
+    EXPECT_EQ(s.open_windows(), (std::vector<std::string>{"w2"}));
+    EXPECT_EQ(l.windows.quits, 0);
+    // Closing the only real window quits instead of waiting for the phantom one.
+    on_main_window_should_close(&s, l.windows, "w2");
+    EXPECT_EQ(l.windows.quits, 1);
+}
+
+TEST(LaunchApp, NoWindowAtAllQuitsTheNormalWay) {
+    Launch l;
+    l.windows.failing = {"main"};
+    AppState& s = l.run(store_with({workspace("wA", {pane("a1")})}));
+    EXPECT_EQ(l.windows.quits, 1);
+    EXPECT_TRUE(s.quitting());
+    EXPECT_TRUE(s.is_shut_down());
+    EXPECT_EQ(l.h.launcher.shell("a1")->kills, 1);
+    EXPECT_EQ(l.h.writer.writes, 1);
+    EXPECT_EQ(l.windows.activations, 0);
+}
+
+TEST(QuitPaths, EachSetsQuittingFirstAndShutsDownOnce) {
+    // on_quit while two windows are open: the framework then closes both windows (their close
+    // hooks run) and runs the quit hook; nothing moves, and both windows reopen next time.
+    Launch l;
+    AppState& s = l.run(store_with({workspace("wA", {pane("a1")}), workspace("wB", {pane("b1")}, "w2")}));
+    l.windows.on_quit = [&] {
+        on_main_window_should_close(&s, l.windows, "main");
+        on_main_window_should_close(&s, l.windows, "w2");
+        l.host.hook();
+    };
+    on_quit(s, l.windows);
+    EXPECT_EQ(s.find_workspace("wA")->windowId, "main");
+    EXPECT_EQ(s.find_workspace("wB")->windowId, "w2");
+    EXPECT_EQ(l.h.writer.attempts, 1);
+    EXPECT_EQ(s.window_ids(), (std::vector<std::string>{"main", "w2"}));
+    l.host.hook();  // a second run of the hook changes nothing
+    EXPECT_EQ(l.h.writer.attempts, 1);
+}
+
+TEST(QuitPaths, ClosingTheLastWindowQuits) {
+    Launch l;
+    AppState& s = l.run(store_with({workspace("wA", {pane("a1")}), workspace("wB", {pane("b1")}, "w2")}));
+    EXPECT_TRUE(on_main_window_should_close(&s, l.windows, "w2"));
+    EXPECT_EQ(l.windows.quits, 0);
+    EXPECT_EQ(s.find_workspace("wB")->windowId, "main");  // moved to the remaining window
+    EXPECT_TRUE(on_main_window_should_close(&s, l.windows, "main"));
+    EXPECT_EQ(l.windows.quits, 1);
+    EXPECT_TRUE(s.quitting());
+    EXPECT_TRUE(s.is_shut_down());
+    EXPECT_TRUE(on_main_window_should_close(nullptr, l.windows, "main"));
+}
+
+TEST(NewWindow, TakesFirstFreeIdWithItsOwnWorkspace) {
+    Launch l;
+    AppState& s = l.run(store_with({workspace("wA", {pane("a1")})}));
+    EXPECT_EQ(on_new_window(s, l.windows, l.h.errors), "w2");
+    EXPECT_EQ(on_new_window(s, l.windows, l.h.errors), "w3");
+    EXPECT_EQ(s.open_windows(), (std::vector<std::string>{"main", "w2", "w3"}));
+    const Workspace& w = s.store().workspaces->workspaces.at(1);
+    EXPECT_EQ(w.name, "Workspace 2");
+    EXPECT_EQ(w.windowId, "w2");
+    EXPECT_TRUE(s.has_terminal(w.panes.at(0).id));
+    on_main_window_should_close(&s, l.windows, "w2");
+    EXPECT_EQ(on_new_window(s, l.windows, l.h.errors), "w2");
+}
+
+TEST(NewWindow, FailedOpenIsNotKeptAsOpen) {
+    Launch l;
+    AppState& s = l.run(store_with({workspace("wA", {pane("a1")})}));
+    l.windows.failing = {"w2"};
+    on_new_window(s, l.windows, l.h.errors);
+    EXPECT_EQ(s.open_windows(), (std::vector<std::string>{"main"}));
+    EXPECT_EQ(l.h.errors.lines.back(), "could not open the window w2");
+}
+
+TEST(MoveToNewWindow, OpensTheWindowAfterTheMove) {
+    Launch l;
+    AppState& s = l.run(store_with({workspace("wA", {pane("a1")}), workspace("wB", {pane("b1")})}));
+    EXPECT_EQ(move_workspace_to_new_window(s, l.windows, l.h.errors, "wB"), "w2");
+    EXPECT_EQ(l.windows.opened.back().first, "w2");
+    EXPECT_EQ(s.find_workspace("wB")->windowId, "w2");
+}
+
+}  // namespace
+}  // namespace korvix::testing
