@@ -1,0 +1,53 @@
+#pragma once
+// What a terminal view is built from, derived from the terminal settings and the theme's palette.
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "model/settings.h"
+
+namespace korvix::session {
+
+struct Rgb {
+    uint8_t r = 0, g = 0, b = 0;
+    bool operator==(const Rgb&) const = default;
+};
+
+// The theme's terminal colours: the 16 ANSI colours (normal 0-7, bright 8-15) and the default
+// foreground, background and cursor.
+struct TerminalPalette {
+    std::array<Rgb, 16> ansi{};
+    Rgb foreground{};
+    Rgb background{};
+    Rgb cursor{};
+    bool operator==(const TerminalPalette&) const = default;
+};
+
+// The emulator's cursor shapes, numbered as the emulator numbers them.
+enum class CursorShape : uint8_t { Block = 0, Underline = 1, Beam = 2 };
+
+struct Margins {
+    float left = 8.0f, top = 8.0f, right = 8.0f, bottom = 8.0f;
+    bool operator==(const Margins&) const = default;
+};
+
+struct TerminalConfig {
+    std::string font_family;
+    uint64_t columns = 80;
+    uint64_t rows = 24;
+    uint64_t scrollback = 10000;
+    Margins margins;
+    TerminalPalette colors;
+    float font_size = 13.0f;
+    float line_height = 1.25f;
+    bool cursor_blinking = false;
+    CursorShape cursor_shape = CursorShape::Block;
+    bool operator==(const TerminalConfig&) const = default;
+};
+
+TerminalConfig terminal_config_from_settings(const TerminalSettings& settings, const TerminalPalette& palette);
+
+// Blanks (ASCII white space) removed at both ends.
+std::string trim_blanks(std::string_view text);
+
+}  // namespace korvix::session
