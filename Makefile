@@ -1,15 +1,16 @@
-# `make test` and (later) `make run` set up a fresh Debian 12 machine, build and go.
+# `make test` and `make run` set up a fresh Debian 12 machine, build and go.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
 PACKAGES := cmake ninja-build g++ pkg-config \
 	libgtest-dev libgmock-dev libbenchmark-dev \
 	nlohmann-json3-dev libutf8proc-dev libre2-dev libssl-dev libcurl4-openssl-dev \
-	qt6-base-dev qt6-svg-dev libgl-dev
+	qt6-base-dev qt6-svg-dev libgl-dev \
+	xvfb xauth xdotool
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: deps configure build test clean
+.PHONY: deps configure build test run clean
 
 deps:
 	@missing=""; \
@@ -30,6 +31,15 @@ build: configure
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# Starts the program on the current display; without one it says how to run it under Xvfb.
+run: build
+	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
+	  echo "No display found. To run korvix under a virtual display:"; \
+	  echo "  xvfb-run -a -s '-screen 0 1600x1000x24' env QT_QPA_PLATFORM=xcb $(BUILD)/src/ui/korvix"; \
+	  exit 1; \
+	fi
+	$(BUILD)/src/ui/korvix
 
 clean:
 	rm -rf $(BUILD)

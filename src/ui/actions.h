@@ -1,0 +1,79 @@
+#pragma once
+// The fourteen commands of the program, their key bindings, and the QActions that carry them in
+// every window. Each window gets its own QAction per command, so a key or menu item always knows
+// the window it came from.
+#include <QKeySequence>
+#include <QString>
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "state/monitor_kind.h"
+
+class QAction;
+class QKeyEvent;
+class QWidget;
+
+namespace korvix {
+
+enum class Action : uint8_t {
+    NewTerminal,
+    CloseTerminal,
+    NewWorkspace,
+    NewWindow,
+    OpenSettings,
+    Quit,
+    ToggleSidebar,
+    PopOutSummary,
+    PopOutCpu,
+    PopOutCpuRam,
+    PopOutRam,
+    PopOutDisk,
+    PopOutNet,
+    PopOutProcesses,
+};
+inline constexpr int kActionCount = 14;
+
+// "korvix::NewTerminal" and so on.
+std::string_view action_name(Action action);
+std::optional<Action> action_from_name(std::string_view name);
+// The menu label ("Settings…", "Quit korvix", ...).
+QString action_label(Action action);
+// The monitor a pop-out command opens; nothing for the other commands.
+std::optional<MonitorKind> popout_kind(Action action);
+// The five commands a main window handles for itself; the rest belong to the application.
+bool is_window_action(Action action);
+
+struct KeyBinding {
+    std::string_view keys;  // "ctrl-shift-t"
+    Action action;
+};
+// The seven bindings, in installation order.
+const std::array<KeyBinding, 7>& key_bindings();
+// "ctrl-shift-," as a Qt key sequence ("Ctrl+Shift+,"); empty for a text it cannot read.
+QKeySequence key_sequence(std::string_view keys);
+// The binding of a command, when it has one.
+std::optional<QKeySequence> binding_of(Action action);
+
+// Whether a key event is one of the bindings, in the form Qt delivers it (Ctrl+Shift+comma arrives
+// as Ctrl+Shift+Less on US layouts). Views that claim keys through ShortcutOverride leave these
+// alone, so the bindings work whatever has the focus.
+bool is_key_binding(const QKeyEvent& event);
+
+// Runs a command coming from a window (its id; empty for a window that is not a main window).
+using ActionDispatch = std::function<void(Action action, const std::string& window_id)>;
+
+// The window's QAction for each command, parented to the window and added to it so the bindings
+// fire whatever child has the focus. Menus are built from these.
+class WindowActions {
+public:
+    WindowActions(QWidget* window, std::string window_id, ActionDispatch dispatch, bool with_bindings);
+    QAction* get(Action action) const { return actions_[static_cast<size_t>(action)]; }
+
+private:
+    std::array<QAction*, kActionCount> actions_{};
+};
+
+}  // namespace korvix

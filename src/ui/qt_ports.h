@@ -1,0 +1,103 @@
+#pragma once
+// The application state's ports, served by Qt: timers, the background pool, the theme, and the
+// stand-ins for services that arrive later (resource feed, updater, terminals).
+#include <QObject>
+#include <QPointer>
+#include <QThreadPool>
+#include <functional>
+#include <memory>
+
+#include "state/app_state.h"
+#include "state/ports.h"
+
+namespace korvix {
+
+// Single-shot timers on the UI thread. Dropping a handle cancels its timer, also from inside the
+// timer's own callback.
+class QtScheduler final : public Scheduler {
+public:
+    QtScheduler();
+    ~QtScheduler() override;
+    std::unique_ptr<TimerHandle> schedule(std::chrono::milliseconds delay, std::function<void()> fn) override;
+
+private:
+    // Parent of every timer, so the scheduler's end cancels what is still pending.
+    std::unique_ptr<QObject> owner_;
+};
+
+// Jobs on a private pool; each result runs on the UI thread unless the runner is gone by then.
+// The runner's end waits for the jobs still running, which may use the other ports.
+class QtJobRunner final : public JobRunner {
+public:
+    QtJobRunner();
+    ~QtJobRunner() override;
+    void run(std::function<std::function<void()>()> job) override;
+    // Waits for every job; their results are posted but not yet run.
+    void wait_for_jobs();
+
+private:
+    QThreadPool pool_;
+    std::shared_ptr<char> alive_ = std::make_shared<char>(0);
+};
+
+// Chooses the theme for the mode and installs it as the views' global theme.
+class QtThemeInstaller final : public ThemeInstaller {
+public:
+    // Asked only for ThemeMode::System; the desktop's appearance by default.
+    explicit QtThemeInstaller(std::function<bool()> system_is_light = {});
+    Theme install(ThemeMode mode) override;
+    Theme current() const override;
+
+private:
+    std::function<bool()> system_is_light_;
+};
+
+// Keeps the sampling interval until the monitors exist.
+class IntervalOnlyFeed final : public ResourceFeed {
+public:
+    explicit IntervalOnlyFeed(uint32_t interval_ms) : interval_ms_(interval_ms) {}
+    void set_interval_ms(uint32_t interval_ms) override { interval_ms_ = interval_ms; }
+    uint32_t interval_ms() const { return interval_ms_; }
+
+private:
+    uint32_t interval_ms_;
+};
+
+// Until the updater exists: a check ends on the next turn of the event loop without a network
+// request. An automatic one goes back to "not checked"; a manual one says that this build cannot
+// check. Nothing is ever offered, so nothing is installed.
+class UnavailableUpdater final : public Updater {
+public:
+    inline static constexpr const char* kMessage = "update checks are not available in this build";
+    // The state receives the outcome; bound once it exists.
+    void bind(AppState* state);
+    void start_check(bool manual) override;
+    bool installed_copy() const override { return false; }
+    void start_install(const UpdateInfo&) override {}
+    void open_download_page() override {}
+
+private:
+    AppState* state_ = nullptr;
+    std::shared_ptr<char> alive_ = std::make_shared<char>(0);
+};
+
+// Starts terminals through a replaceable function, so the terminal view plugs in later. Without
+// one, every start fails.
+class FunctionTerminalLauncher final : public TerminalLauncher {
+public:
+    using StartFn = std::function<Result<std::unique_ptr<TerminalSession>>(
+        const TerminalSettings&, const Theme&, const std::string& folder, const std::string& pane_id,
+        std::function<void()> on_exit)>;
+    inline static constexpr const char* kUnavailable = "terminals are not available in this build";
+
+    explicit FunctionTerminalLauncher(StartFn start = {}) : start_(std::move(start)) {}
+    void set(StartFn start) { start_ = std::move(start); }
+    Result<std::unique_ptr<TerminalSession>> start(const TerminalSettings& settings, const Theme& theme,
+                                                   const std::string& folder, const std::string& pane_id,
+                                                   std::function<void()> on_exit) override;
+
+private:
+    StartFn start_;
+};
+
+}  // namespace korvix

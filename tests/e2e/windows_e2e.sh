@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# End to end under a virtual X display: from an empty data folder, add a workspace (Ctrl+Shift+N)
+# and a window (Ctrl+Alt+N), quit with Ctrl+Shift+Q, and check the store file; then start again,
+# see both windows come back, and quit with SIGTERM.
+# Usage: windows_e2e.sh path/to/korvix
+set -euo pipefail
+
+bin=${1:?usage: windows_e2e.sh path/to/korvix}
+bin=$(cd "$(dirname "$bin")" && pwd)/$(basename "$bin")
+
+for tool in xvfb-run xdotool xauth; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+        echo "FAIL: $tool is not installed (packages: xvfb xauth xdotool)" >&2
+        exit 1
+    fi
+done
+
+if [[ "${KORVIX_E2E_INNER:-}" != 1 ]]; then
+    work=$(mktemp -d)
+    trap 'rm -rf "$work"' EXIT
+    export KORVIX_E2E_WORK=$work KORVIX_E2E_INNER=1
+    # A screen larger than the default window, so the default rectangle is easy to predict.
+    exec_status=0
+    xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp" "$0" "$bin" || exec_status=$?
+    exit "$exec_status"
+fi
+
+# ---- Inside the virtual display ----
+work=$KORVIX_E2E_WORK
+export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/run
+mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+unset QT_QPA_PLATFORM
+export QT_QPA_PLATFORM=xcb
+store=$XDG_CONFIG_HOME/korvix/korvix-native.json
+log=$work/korvix.log
+pid=
+
+fail() {
+    echo "FAIL: $*" >&2
+    if [[ -f "$log" ]]; then
+        echo "--- program output ---" >&2
+        cat "$log" >&2
+    fi
+    if [[ -f "$store" ]]; then
+        echo "--- store ---" >&2
+        cat "$store" >&2
+    fi
+    [[ -n "$pid" ]] && kill -KILL "$pid" 2>/dev/null
+    exit 1
+}
+
+# wait_for SECONDS COMMAND...: polls every 0.1 s until the command succeeds.
+wait_for() {
+    local deadline=$((SECONDS + $1))
+    shift
+    until "$@" >/dev/null 2>&1; do
+        ((SECONDS < deadline)) || return 1
+        sleep 0.1
+    done
+}
+
+window_named() { xdotool search --onlyvisible --name "^$1\$" | head -n 1; }
+has_window() { [[ -n "$(window_named "$1")" ]]; }
+exited() { ! kill -0 "$pid" 2>/dev/null; }
+
+# press WINDOW-TITLE KEYS: focuses the window (there is no window manager) and types the keys.
+press() {
+    local id
+    id=$(window_named "$1")
+    [[ -n "$id" ]] || fail "no window titled '$1' to press $2 in"
+    xdotool windowfocus --sync "$id"
+    xdotool key --clearmodifiers "$2"
+}
+
+start_program() {
+    "$bin" >>"$log" 2>&1 &
+    pid=$!
+}
+
+# Ends the program's run; fails unless it ended by itself with status 0.
+wait_exit() {
+    wait_for 10 exited || fail "the program did not exit by itself ($1)"
+    local status=0
+    wait "$pid" || status=$?
+    [[ $status -eq 0 ]] || fail "the program exited with status $status ($1)"
+    pid=
+}
+
+# bounds_of WINDOW-ID: "x y width height maximized" of the remembered rectangle.
+bounds_of() {
+    sed -n "/\"windowBounds\"/,\$p" "$store" | sed -n "/\"$1\": {/,/}/p" |
+        sed -n 's/.*"\(x\|y\|width\|height\|maximized\)": \([^,]*\),\{0,1\}$/\2/p' | tr '\n' ' ' | sed 's/ $//'
+}
+
+count() { grep -c -- "$1" "$store" || true; }
+
+# ---- First run: an empty data folder ----
+start_program
+wait_for 10 has_window "Workspace 1" || fail "the first window did not open"
+press "Workspace 1" ctrl+shift+n
+wait_for 5 has_window "Workspace 2" || fail "Ctrl+Shift+N did not add a workspace"
+press "Workspace 2" ctrl+alt+n
+wait_for 5 has_window "Workspace 3" || fail "Ctrl+Alt+N did not open a window"
+if command -v import >/dev/null 2>&1; then
+    import -window root /tmp/korvix_e2e.png 2>/dev/null || true
+elif command -v xwd >/dev/null 2>&1; then
+    xwd -root -silent >/tmp/korvix_e2e.xwd 2>/dev/null || true
+fi
+press "Workspace 2" ctrl+shift+q
+wait_exit "Ctrl+Shift+Q"
+
+[[ -f "$store" ]] || fail "no store file was written"
+[[ $(count '"windowId": "main"') -eq 2 ]] || fail "expected two workspaces in window main"
+[[ $(count '"windowId": "w2"') -eq 1 ]] || fail "expected one workspace in window w2"
+grep -q '"name": "Workspace 3"' "$store" || fail "the new window's workspace is missing"
+# The default rectangle: 1280 x 800 centred on the 1600 x 1000 screen.
+[[ "$(bounds_of main)" == "160.0 100.0 1280.0 800.0 false" ]] || fail "main's rectangle: '$(bounds_of main)'"
+[[ "$(bounds_of w2)" == "160.0 100.0 1280.0 800.0 false" ]] || fail "w2's rectangle: '$(bounds_of w2)'"
+
+# ---- Second run: both windows come back; SIGTERM quits the normal way ----
+start_program
+wait_for 10 has_window "Workspace 2" || fail "window main did not come back"
+wait_for 10 has_window "Workspace 3" || fail "window w2 did not come back"
+kill -TERM "$pid"
+wait_exit "SIGTERM"
+[[ $(count '"windowId": "main"') -eq 2 && $(count '"windowId": "w2"') -eq 1 ]] ||
+    fail "SIGTERM lost a window's workspaces"
+
+echo "PASS: windows e2e"
