@@ -20,6 +20,8 @@ Hsla rgb_to_hsla(RgbF c) {
 
 Hsla rgb_to_hsla(Rgb8 c) { return rgb_to_hsla(RgbF{c.r / 255.0f, c.g / 255.0f, c.b / 255.0f}); }
 
+Hsla rgb_to_hsla(uint8_t r, uint8_t g, uint8_t b) { return rgb_to_hsla(Rgb8{r, g, b}); }
+
 Hsla rgb_hex(uint32_t v) {
     return rgb_to_hsla(Rgb8{static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)});
 }

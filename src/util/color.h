@@ -23,6 +23,7 @@ struct RgbF {
 // The one RGB to HSLA conversion; alpha is 1.
 Hsla rgb_to_hsla(Rgb8 rgb);
 Hsla rgb_to_hsla(RgbF rgb);
+Hsla rgb_to_hsla(uint8_t r, uint8_t g, uint8_t b);
 Hsla rgb_hex(uint32_t rrggbb);
 // Back to RGB channels in 0..1 (alpha dropped).
 RgbF hsla_to_rgb(Hsla c);
