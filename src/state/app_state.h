@@ -245,6 +245,8 @@ public:
 private:
     void request_redraw();
     PersistedWorkspaces& ensure_workspaces();
+    // Appends "Workspace N" with one new pane on the window and starts its terminal; its id.
+    std::string append_new_workspace(const std::string& window_id);
     std::vector<Workspace>* workspace_list();
     const std::vector<Workspace>* workspace_list() const;
     // The one way a terminal leaves the map: remove the entry, kill the shell, then drop it.

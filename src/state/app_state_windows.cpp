@@ -81,14 +81,7 @@ std::string AppState::next_window_id() const {
 }
 
 void AppState::add_workspace_in_window(const std::string& window_id) {
-    PersistedWorkspaces& record = ensure_workspaces();
-    Workspace ws = Workspace::make("Workspace " + std::to_string(record.workspaces.size() + 1), window_id);
-    Pane pane = new_auto_pane(data_.settings.workspaces.autoColor, {});
-    ws.activePaneId = pane.id;
-    ws.panes.push_back(std::move(pane));
-    const std::string id = ws.id;
-    record.workspaces.push_back(std::move(ws));
-    start_missing_terminals();
+    const std::string id = append_new_workspace(window_id);
     ensure_workspaces().activeByWindow[window_id] = id;
     request_redraw();
     schedule_save();

@@ -159,15 +159,20 @@ void AppState::clear_pane_color(const std::string& pane_id) {
 
 // ---- Workspaces ----
 
-void AppState::add_workspace() {
+std::string AppState::append_new_workspace(const std::string& window_id) {
     PersistedWorkspaces& record = ensure_workspaces();
-    Workspace ws = Workspace::make("Workspace " + std::to_string(record.workspaces.size() + 1), current_window_);
+    Workspace ws = Workspace::make("Workspace " + std::to_string(record.workspaces.size() + 1), window_id);
     Pane pane = new_auto_pane(data_.settings.workspaces.autoColor, {});
     ws.activePaneId = pane.id;
     ws.panes.push_back(std::move(pane));
-    const std::string id = ws.id;
+    std::string id = ws.id;
     record.workspaces.push_back(std::move(ws));
     start_missing_terminals();
+    return id;
+}
+
+void AppState::add_workspace() {
+    const std::string id = append_new_workspace(current_window_);
     select_workspace(id);
 }
 
