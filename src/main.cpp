@@ -3,6 +3,7 @@
 
 #include "ui/app_program.h"
 #include "ui/parts.h"
+#include "ui/terminal_launcher.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -11,6 +12,7 @@ int main(int argc, char** argv) {
 
     korvix::ProgramOptions options;
     options.handle_signals = true;
+    options.start_terminal = korvix::terminal_starter();
     korvix::Program program(std::move(options));
     program.start();
     return QApplication::exec();

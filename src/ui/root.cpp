@@ -8,6 +8,7 @@
 
 #include "ui/qt_color.h"
 #include "ui/theme_global.h"
+#include "ui/window_body.h"
 #include "util/utf8.h"
 
 namespace korvix {
@@ -101,6 +102,7 @@ Root::Root(AppState& state, std::string window_id, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     placeholder_ = new WorkspacePlaceholder(this);
     layout->addWidget(placeholder_);
+    layout->addWidget(new WindowBody(state_, window_id_, this), 1);
 
     observer_ = state_.observe([this] { request_sync(); });
 
@@ -193,6 +195,11 @@ void Root::sync() {
     refresh_title();
     const Workspace* ws = state_.active_workspace(window_id_);
     placeholder_->set_text(ws ? QString::fromStdString(ws->name) : QString());
+    if (auto* body = findChild<WindowBody*>(QString(), Qt::FindDirectChildrenOnly)) {
+        body->sync();
+        placeholder_->setVisible(!body->shows_terminals());
+        body->setVisible(body->shows_terminals());
+    }
     update();
 }
 

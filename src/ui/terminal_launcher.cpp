@@ -1,0 +1,90 @@
+#include "ui/terminal_launcher.h"
+
+#include <QCoreApplication>
+
+#include "session/session.h"
+#include "terminal/theme_colors.h"
+#include "terminal/view.h"
+
+namespace korvix {
+
+namespace {
+
+session::TerminalConfig config_for(const TerminalSettings& settings, const Theme& theme) {
+    return session::terminal_config_from_settings(settings, terminal_palette_for_theme(theme));
+}
+
+}  // namespace
+
+ViewTerminalSession::ViewTerminalSession(std::unique_ptr<platform::ChildProcess> child, TerminalView* view)
+    : child_(std::move(child)), view_(view) {}
+
+ViewTerminalSession::~ViewTerminalSession() {
+    if (!view_) return;
+    // The view may be on the stack (its exit was handled in one of its own events): never delete
+    // it here. Hidden and detached at once, so no cell keeps showing it.
+    view_->on_exit({});
+    view_->hide();
+    view_->setParent(nullptr);
+    view_->deleteLater();
+}
+
+void ViewTerminalSession::kill() {
+    if (child_) child_->kill();
+}
+
+std::optional<std::string> ViewTerminalSession::reported_cwd() const {
+    return view_ ? view_->cwd() : std::nullopt;
+}
+
+std::optional<uint32_t> ViewTerminalSession::process_id() const {
+    if (!child_ || child_->id() <= 0 || child_->id() > UINT32_MAX) return std::nullopt;
+    return static_cast<uint32_t>(child_->id());
+}
+
+TerminalView* ViewTerminalSession::view() const { return view_.data(); }
+
+std::string ViewTerminalSession::title() const { return view_ ? view_->title() : std::string(); }
+
+void ViewTerminalSession::apply_config(const TerminalSettings& settings, const Theme& theme) {
+    if (!view_) return;
+    view_->apply_config(config_for(settings, theme));
+    view_->set_option_as_meta(settings.optionAsMeta);
+    view_->set_copy_on_select(settings.copyOnSelect);
+}
+
+FunctionTerminalLauncher::StartFn terminal_starter() {
+    return [](const TerminalSettings& settings, const Theme& theme, const std::string& folder,
+              const std::string& /*pane_id*/, std::function<void()> on_exit) -> Result<std::unique_ptr<TerminalSession>> {
+        TerminalView* view = nullptr;
+        auto build = [&](session::ShellStart& s) -> Result<void> {
+            view = new TerminalView(s.config, std::move(s.reader), TerminalView::console_writer(std::move(s.writer)));
+            view->hide();
+            view->set_option_as_meta(settings.optionAsMeta);
+            view->set_copy_on_select(settings.copyOnSelect);
+            view->set_shell_program(s.program);
+            // The console master lives in the hook: dropping the view closes the console.
+            view->on_resize([resize = s.resize](uint64_t columns, uint64_t rows) {
+                if (resize) resize(columns, rows);
+            });
+            view->on_exit([on_exit] {
+                if (!on_exit) return;
+                QMetaObject::invokeMethod(QCoreApplication::instance(), on_exit, Qt::QueuedConnection);
+            });
+            return {};
+        };
+        auto started = session::start_terminal_session(settings, terminal_palette_for_theme(theme), folder, build);
+        if (!started) {
+            delete view;
+            return started.error();
+        }
+        return std::unique_ptr<TerminalSession>(std::make_unique<ViewTerminalSession>(std::move(started->child), view));
+    };
+}
+
+TerminalView* terminal_view_of(const AppState& state, const std::string& pane_id) {
+    auto* session = dynamic_cast<ViewTerminalSession*>(state.terminal(pane_id));
+    return session ? session->view() : nullptr;
+}
+
+}  // namespace korvix

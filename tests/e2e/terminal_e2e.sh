@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# End to end under a virtual X display with bash as the shell: type `cd /tmp` in the first
+# terminal, open a second one (Ctrl+Shift+T), type `exit` there (its pane closes), quit with
+# Ctrl+Shift+Q, and check that the store holds one pane whose folder is /tmp.
+# Usage: terminal_e2e.sh path/to/korvix
+set -euo pipefail
+
+bin=${1:?usage: terminal_e2e.sh path/to/korvix}
+bin=$(cd "$(dirname "$bin")" && pwd)/$(basename "$bin")
+
+for tool in xvfb-run xdotool xauth bash; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+        echo "FAIL: $tool is not installed (packages: xvfb xauth xdotool bash)" >&2
+        exit 1
+    fi
+done
+
+if [[ "${KORVIX_E2E_INNER:-}" != 1 ]]; then
+    work=$(mktemp -d)
+    trap 'rm -rf "$work"' EXIT
+    export KORVIX_E2E_WORK=$work KORVIX_E2E_INNER=1
+    exec_status=0
+    xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp" "$0" "$bin" || exec_status=$?
+    exit "$exec_status"
+fi
+
+# ---- Inside the virtual display ----
+work=$KORVIX_E2E_WORK
+export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/run
+mkdir -p "$HOME" "$XDG_CONFIG_HOME/korvix" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+export SHELL=$(command -v bash)
+export QT_QPA_PLATFORM=xcb
+store=$XDG_CONFIG_HOME/korvix/korvix-native.json
+log=$work/korvix.log
+pid=
+
+fail() {
+    echo "FAIL: $*" >&2
+    if [[ -f "$log" ]]; then
+        echo "--- program output ---" >&2
+        cat "$log" >&2
+    fi
+    if [[ -f "$store" ]]; then
+        echo "--- store ---" >&2
+        cat "$store" >&2
+    fi
+    [[ -n "$pid" ]] && kill -KILL "$pid" 2>/dev/null
+    exit 1
+}
+
+wait_for() {
+    local deadline=$((SECONDS + $1))
+    shift
+    until "$@" >/dev/null 2>&1; do
+        ((SECONDS < deadline)) || return 1
+        sleep 0.1
+    done
+}
+
+main_window() { xdotool search --onlyvisible --name '^Workspace 1' | head -n 1; }
+has_window() { [[ -n "$(main_window)" ]]; }
+exited() { ! kill -0 "$pid" 2>/dev/null; }
+# Shells started by the program, by their parent.
+shells() { pgrep -P "$pid" -c || true; }
+shell_count_is() { [[ "$(shells)" -eq "$1" ]]; }
+
+focus_window() {
+    local id
+    id=$(main_window)
+    [[ -n "$id" ]] || fail "no main window"
+    xdotool windowfocus --sync "$id"
+}
+type_line() {
+    focus_window
+    xdotool type --delay 20 "$1"
+    xdotool key Return
+}
+
+"$bin" >>"$log" 2>&1 &
+pid=$!
+wait_for 10 has_window || fail "the window did not open"
+wait_for 10 shell_count_is 1 || fail "the first shell did not start"
+# Give bash time to print its first prompt.
+sleep 1
+
+type_line "cd /tmp"
+sleep 0.5
+focus_window
+xdotool key --clearmodifiers ctrl+shift+t
+wait_for 10 shell_count_is 2 || fail "Ctrl+Shift+T did not start a second shell"
+sleep 1
+type_line "exit"
+wait_for 10 shell_count_is 1 || fail "the second shell did not end"
+# Its pane closes once its view has taken the end; the save follows 400 ms later.
+wait_for 10 grep -q '"paneCwds"' "$store" || fail "nothing was saved"
+focus_window
+xdotool key --clearmodifiers ctrl+shift+q
+wait_for 10 exited || fail "Ctrl+Shift+Q did not quit"
+status=0
+wait "$pid" || status=$?
+pid=
+[[ $status -eq 0 ]] || fail "the program exited with status $status"
+
+[[ -f "$store" ]] || fail "no store file was written"
+panes=$(grep -c '"note":' "$store" || true)
+[[ $panes -eq 1 ]] || fail "expected one pane in the store, found $panes"
+pane_id=$(sed -n 's/.*"activePaneId": "\([^"]*\)".*/\1/p' "$store" | head -n 1)
+[[ -n "$pane_id" ]] || fail "no active pane in the store"
+sed -n '/"paneCwds"/,/}/p' "$store" | grep -q "\"$pane_id\": \"/tmp\"" ||
+    fail "the pane's folder is not /tmp"
+
+echo "PASS: terminal e2e"
