@@ -37,6 +37,29 @@ constexpr size_t attr_size = 12;
 
 static_assert(offsetof(Cell, fg) == 4 && offsetof(Cell, flags) == 12 && offsetof(Cell, link) == 14);
 
+// Writes a number (a code point, a count) as a varint of at most 5 bytes.
+inline char* put_code_point(char* dst, uint32_t ch) {
+    if (ch < 0x80) {
+        *dst++ = static_cast<char>(ch);
+    } else if (ch < 0x4000) {
+        dst[0] = static_cast<char>((ch & 0x7F) | 0x80);
+        dst[1] = static_cast<char>(ch >> 7);
+        dst += 2;
+    } else if (ch < 0x200000) {
+        dst[0] = static_cast<char>((ch & 0x7F) | 0x80);
+        dst[1] = static_cast<char>(((ch >> 7) & 0x7F) | 0x80);
+        dst[2] = static_cast<char>(ch >> 14);
+        dst += 3;
+    } else {
+        while (ch >= 0x80) {
+            *dst++ = static_cast<char>((ch & 0x7F) | 0x80);
+            ch >>= 7;
+        }
+        *dst++ = static_cast<char>(ch);
+    }
+    return dst;
+}
+
 }  // namespace
 
 void pack_row(const Row& row, std::string& out) {
@@ -79,52 +102,47 @@ void pack_row(const Row& row, std::string& out) {
         std::memcpy(&rest, reinterpret_cast<const char*>(&head) + 12, 4);
         const uint32_t rest_mask = static_cast<uint32_t>(mask) | 0xFFFF0000u;
         rest &= rest_mask;
-        uint16_t count = 0;
-        size_t j = i;
-        while (j < len) {
-            const Cell* cell = cells + j;
+        auto same = [&](const Cell* cell) {
             uint64_t cc;
             uint32_t cr;
             std::memcpy(&cc, reinterpret_cast<const char*>(cell) + 4, 8);
             std::memcpy(&cr, reinterpret_cast<const char*>(cell) + 12, 4);
-            if (cc != colors || (cr & rest_mask) != rest) break;
-            uint32_t ch = cell->ch;
-            if (ch < 0x80) {
-                *dst++ = static_cast<char>(ch);
-            } else {
-                if (ch < 0x4000) {
-                    dst[0] = static_cast<char>((ch & 0x7F) | 0x80);
-                    dst[1] = static_cast<char>(ch >> 7);
-                    dst += 2;
-                } else if (ch < 0x200000) {
-                    dst[0] = static_cast<char>((ch & 0x7F) | 0x80);
-                    dst[1] = static_cast<char>(((ch >> 7) & 0x7F) | 0x80);
-                    dst[2] = static_cast<char>(ch >> 14);
-                    dst += 3;
-                } else {
-                    while (ch >= 0x80) {
-                        *dst++ = static_cast<char>((ch & 0x7F) | 0x80);
-                        ch >>= 7;
-                    }
-                    *dst++ = static_cast<char>(ch);
-                }
+            return cc == colors && (cr & rest_mask) == rest;
+        };
+        size_t j = i;
+        size_t count;
+        if (!(fl & flag::wide)) {
+            // No cell of a narrow run is wide, so every cell is one character.
+            for (; j < len && same(cells + j); ++j) dst = put_code_point(dst, cells[j].ch);
+            count = j - i;
+        } else {
+            count = 0;
+            for (; j < len && same(cells + j); ++j, ++count) {
+                const uint32_t ch = cells[j].ch;
+                dst = put_code_point(dst, ch);
                 // The spacer of a wide character is implied.
-                if ((cell->flags & flag::wide) && j + 1 < total && (cells[j + 1].flags & flag::wide_spacer)) ++j;
+                if (ch >= 0x80 && j + 1 < total && (cells[j + 1].flags & flag::wide_spacer)) ++j;
             }
-            ++j;
-            ++count;
         }
-        std::memcpy(run + attr_size, &count, 2);
+        const auto count16 = static_cast<uint16_t>(count);
+        std::memcpy(run + attr_size, &count16, 2);
         room -= static_cast<size_t>(dst - run);
         i = j;
     }
-    out.resize(static_cast<size_t>(dst - base));
-    put_varint(out, static_cast<uint32_t>(row.extras.size()));
+    // The zero-width characters: a count, then column, length and characters of each, written
+    // straight into room sized for the longest varints.
+    size_t extras_room = 5;
+    for (const auto& e : row.extras) extras_room += 10 + 5 * e.chars.size();
+    const size_t at = static_cast<size_t>(dst - base);
+    out.resize(at + extras_room);
+    dst = out.data() + at;
+    dst = put_code_point(dst, static_cast<uint32_t>(row.extras.size()));
     for (const auto& e : row.extras) {
-        put_varint(out, e.column);
-        put_varint(out, static_cast<uint32_t>(e.chars.size()));
-        for (char32_t c : e.chars) put_varint(out, c);
+        dst = put_code_point(dst, e.column);
+        dst = put_code_point(dst, static_cast<uint32_t>(e.chars.size()));
+        for (char32_t c : e.chars) dst = put_code_point(dst, c);
     }
+    out.resize(static_cast<size_t>(dst - out.data()));
 }
 
 void unpack_row(const std::string& packed, size_t columns, Row& out) {

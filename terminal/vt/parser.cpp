@@ -96,28 +96,44 @@ size_t Parser::advance(Handler& h, const char* data, size_t len) {
                 size_t j2 = i;
                 while (j2 < len && k < std::size(run)) {
                     const uint8_t b0 = p[j2];
-                    if (b0 >= 0x20 && b0 < 0x7F) {
+                    if (b0 < 0x80) {
+                        if (b0 < 0x20 || b0 == 0x7F) break;
                         run[k++] = b0;
                         ++j2;
                         continue;
                     }
-                    if (b0 < 0xC2 || b0 > 0xF4) break;
-                    const size_t n = b0 < 0xE0 ? 2 : b0 < 0xF0 ? 3 : 4;
-                    if (j2 + n > len) break;
-                    const uint8_t lo = b0 == 0xE0 ? 0xA0 : b0 == 0xF0 ? 0x90 : 0x80;
-                    const uint8_t hi = b0 == 0xED ? 0x9F : b0 == 0xF4 ? 0x8F : 0xBF;
-                    const uint8_t b1 = p[j2 + 1];
-                    bool ok = b1 >= lo && b1 <= hi;
-                    char32_t cp = n == 2 ? (b0 & 0x1F) : n == 3 ? (b0 & 0x0F) : (b0 & 0x07);
-                    cp = (cp << 6) | (b1 & 0x3F);
-                    for (size_t m = 2; ok && m < n; ++m) {
-                        ok = (p[j2 + m] & 0xC0) == 0x80;
-                        cp = (cp << 6) | (p[j2 + m] & 0x3F);
+                    if (b0 >= 0xE0 && b0 <= 0xEF) {
+                        // Three bytes (most of the BMP): no overlong form, no surrogate.
+                        if (j2 + 3 > len) break;
+                        const uint8_t b1 = p[j2 + 1], b2 = p[j2 + 2];
+                        if ((b1 & 0xC0) != 0x80 || (b2 & 0xC0) != 0x80) break;
+                        if ((b0 == 0xE0 && b1 < 0xA0) || (b0 == 0xED && b1 > 0x9F)) break;
+                        run[k++] = (char32_t{b0 & 0x0Fu} << 12) | (char32_t{b1 & 0x3Fu} << 6) | (b2 & 0x3Fu);
+                        j2 += 3;
+                        continue;
                     }
-                    if (!ok) break;
-                    j2 += n;
-                    if (cp >= 0x80 && cp <= 0x9F) continue;  // decoded C1 controls are not printed
-                    run[k++] = cp;
+                    if (b0 >= 0xC2 && b0 <= 0xDF) {
+                        if (j2 + 2 > len) break;
+                        const uint8_t b1 = p[j2 + 1];
+                        if ((b1 & 0xC0) != 0x80) break;
+                        const char32_t cp = (char32_t{b0 & 0x1Fu} << 6) | (b1 & 0x3Fu);
+                        j2 += 2;
+                        if (cp <= 0x9F) continue;  // decoded C1 controls are not printed
+                        run[k++] = cp;
+                        continue;
+                    }
+                    if (b0 >= 0xF0 && b0 <= 0xF4) {
+                        if (j2 + 4 > len) break;
+                        const uint8_t b1 = p[j2 + 1], b2 = p[j2 + 2], b3 = p[j2 + 3];
+                        const uint8_t lo = b0 == 0xF0 ? 0x90 : 0x80;
+                        const uint8_t hi = b0 == 0xF4 ? 0x8F : 0xBF;
+                        if (b1 < lo || b1 > hi || (b2 & 0xC0) != 0x80 || (b3 & 0xC0) != 0x80) break;
+                        run[k++] = (char32_t{b0 & 0x07u} << 18) | (char32_t{b1 & 0x3Fu} << 12) |
+                                   (char32_t{b2 & 0x3Fu} << 6) | (b3 & 0x3Fu);
+                        j2 += 4;
+                        continue;
+                    }
+                    break;
                 }
                 if (j2 > i) {
                     if (k > 0) h.print_run(run, k);

@@ -306,66 +306,92 @@ void Terminal::print_run(const char32_t* s, size_t n) {
         return;
     }
     const Cell tmpl{U' ', cur_.attrs.fg, cur_.attrs.bg, cur_.attrs.flags, cur_.attrs.link};
+    Cell spacer = tmpl;
+    spacer.flags |= flag::wide_spacer;
     constexpr uint16_t special = flag::wide | flag::wide_spacer | flag::has_extras;
     const uint32_t last = static_cast<uint32_t>(cols_ - 1);
-    Row* row = nullptr;  // the cursor's row, damaged and checked against the selection
-    uint32_t row_index = UINT32_MAX;
-    auto cursor_row = [&]() -> Row& {
-        if (cur_.pending_wrap) {
-            wrap_line();
-            row = nullptr;  // the screen may have scrolled under the same row number
-        }
-        if (!row || row_index != cur_.row) {
-            row_index = cur_.row;
-            row = &screen()[row_index];
-            damage_row(row_index);
-            touch_row_selection(row_index);
-        }
-        return *row;
-    };
-    for (size_t i = 0; i < n; ++i) {
-        const char32_t cp = s[i];
-        const int w = cp < 0x80 ? 1 : char_width(cp);
-        if (w == 0) {
-            attach_zero_width(cp);
-            continue;
-        }
-        if (w == 2 && (cur_.pending_wrap ? last < 1 : cur_.col + 1 > last)) {
-            put_char(cp, 2);  // moves to the next row (or does not fit)
-            row = nullptr;
-            continue;
-        }
-        // The same steps as put_char without its rare cases.
-        Row& r = cursor_row();
-        Cell* cells = r.cells.data();
-        const uint32_t col = cur_.col;
-        if (cells[col].flags & special) clear_wide_at(r, col);
-        Cell v = tmpl;
-        v.ch = cp;
-        if (w == 1) {
-            cells[col] = v;
-            r.touch(col + 1);
-            if (col < last)
-                cur_.col = col + 1;
-            else
-                cur_.pending_wrap = modes_.autowrap;
-        } else {
-            if (cells[col + 1].flags & special) clear_wide_at(r, col + 1);
-            v.flags |= flag::wide;
-            cells[col] = v;
-            Cell sp = tmpl;
-            sp.flags |= flag::wide_spacer;
-            cells[col + 1] = sp;
-            r.touch(col + 2);
-            if (col + 2 <= last) {
-                cur_.col = col + 2;
-            } else {
-                cur_.col = last;
-                cur_.pending_wrap = modes_.autowrap;
+    const bool autowrap = modes_.autowrap;
+    size_t i = 0;
+    while (i < n) {
+        {
+            // The rare cases go one character at a time: a zero-width character at the start of
+            // a row's stretch, a wide character that has to move on (or does not fit).
+            const char32_t cp = s[i];
+            const int w = cp < 0x80 ? 1 : char_width(cp);
+            if (w == 0) {
+                attach_zero_width(cp);
+                ++i;
+                continue;
+            }
+            if (w == 2 && (cur_.pending_wrap ? last < 1 : cur_.col + 1 > last)) {
+                put_char(cp, 2);
+                ++i;
+                continue;
             }
         }
-        last_printed_ = cp;
-        last_printed_valid_ = true;
+        if (cur_.pending_wrap) wrap_line();
+        // Then as many characters as fit on the cursor's row, with the cursor in locals and the
+        // row's bookkeeping (damage, selection, used length) done once.
+        const uint32_t row_index = cur_.row;
+        Row& r = screen()[row_index];
+        damage_row(row_index);
+        touch_row_selection(row_index);
+        Cell* cells = r.cells.data();
+        uint32_t col = cur_.col;
+        uint32_t end = 0;  // one past the last cell written
+        bool pending = false;
+        bool wrote = false;
+        char32_t printed = 0;
+        while (i < n) {
+            const char32_t cp = s[i];
+            const int w = cp < 0x80 ? 1 : char_width(cp);
+            if (w == 0) {
+                cur_.col = col;
+                r.touch(end);
+                attach_zero_width(cp);
+                ++i;
+                continue;
+            }
+            if (w == 2 && col + 1 > last) break;
+            ++i;
+            wrote = true;
+            printed = cp;
+            if (cells[col].flags & special) clear_wide_at(r, col);
+            Cell v = tmpl;
+            v.ch = cp;
+            if (w == 1) {
+                cells[col] = v;
+                end = col + 1;
+                if (col < last) {
+                    ++col;
+                } else if (autowrap) {
+                    pending = true;
+                    break;
+                }
+            } else {
+                if (cells[col + 1].flags & special) clear_wide_at(r, col + 1);
+                v.flags |= flag::wide;
+                cells[col] = v;
+                cells[col + 1] = spacer;
+                end = col + 2;
+                if (col + 2 <= last) {
+                    col += 2;
+                } else {
+                    col = last;
+                    if (autowrap) {
+                        pending = true;
+                        break;
+                    }
+                }
+            }
+        }
+        cur_.col = col;
+        cur_.pending_wrap = pending;
+        r.touch(end);
+        if (wrote) {
+            last_printed_ = printed;
+            last_printed_valid_ = true;
+        }
     }
 }
 
