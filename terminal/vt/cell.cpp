@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "util/utf8.h"
+
 namespace korvix::vt {
 namespace {
 
@@ -278,6 +280,21 @@ void mark_packed_links(const std::string& packed, std::vector<bool>& used) {
         }
         if (n == 0) break;
     }
+}
+
+size_t append_row_text(const Row& row, size_t from, size_t to, std::string& out) {
+    size_t keep = out.size();
+    for (size_t c = from; c < to && c < row.cells.size(); ++c) {
+        const Cell& cell = row.cells[c];
+        if (cell.flags & flag::spacers) continue;
+        const char32_t ch = cell.ch == 0 ? U' ' : cell.ch;
+        utf8::append(out, ch);
+        if (cell.flags & flag::has_extras)
+            if (const auto* ex = row.extras_at(c))
+                for (char32_t x : *ex) utf8::append(out, x);
+        if (ch != U' ') keep = out.size();
+    }
+    return keep;
 }
 
 }  // namespace korvix::vt

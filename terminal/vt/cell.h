@@ -109,6 +109,10 @@ struct Row {
     }
 };
 
+// Appends the text of cells [from, to): spacers left out, empty cells as spaces, zero-width extras
+// after their cell. Returns the length `out` would have without the trailing blanks just added.
+size_t append_row_text(const Row& row, size_t from, size_t to, std::string& out);
+
 // Compact form of a history row: attribute runs plus UTF-8 text.
 void pack_row(const Row& row, std::string& out);
 // Rebuilds the row at the given width (padded with blanks or cut).

@@ -1,24 +1,12 @@
 #include "terminal/vt/dump.h"
 
-#include "util/utf8.h"
-
 namespace korvix::vt {
 
 std::string row_text(const Terminal& term, int32_t line) {
     Row row;
     term.read_line(line, row);
     std::string out;
-    size_t keep = 0;
-    for (size_t c = 0; c < row.cells.size(); ++c) {
-        const Cell& cell = row.cells[c];
-        if (cell.flags & flag::spacers) continue;
-        char32_t ch = cell.ch == 0 ? U' ' : cell.ch;
-        utf8::append(out, ch);
-        if (cell.flags & flag::has_extras)
-            if (const auto* ex = row.extras_at(c))
-                for (char32_t x : *ex) utf8::append(out, x);
-        if (ch != U' ') keep = out.size();
-    }
+    const size_t keep = append_row_text(row, 0, row.cells.size(), out);
     out.resize(keep);
     return out;
 }

@@ -1953,19 +1953,7 @@ std::string Terminal::text_in(GridPoint start, GridPoint end) const {
         uint32_t to = line == end.line ? end.column : static_cast<uint32_t>(cols_ - 1);
         const bool reaches_end = to == cols_ - 1;
         const bool soft = reaches_end && row.wrapped();
-        size_t line_start = out.size();
-        size_t keep = out.size();  // length without trailing blanks
-        for (uint32_t c = from; c <= to && c < cols_; ++c) {
-            const Cell& cell = row.cells[c];
-            if (cell.flags & flag::spacers) continue;
-            char32_t ch = cell.ch == 0 ? U' ' : cell.ch;
-            utf8::append(out, ch);
-            if (cell.flags & flag::has_extras)
-                if (const auto* ex = row.extras_at(c))
-                    for (char32_t x : *ex) utf8::append(out, x);
-            if (ch != U' ') keep = out.size();
-        }
-        (void)line_start;
+        const size_t keep = append_row_text(row, from, std::min<size_t>(to + 1, cols_), out);
         if (!soft && reaches_end) out.resize(keep);
         if (line != end.line && !soft) out.push_back('\n');
     }
