@@ -8,59 +8,13 @@ set -euo pipefail
 bin=${1:?usage: terminal_e2e.sh path/to/korvix}
 bin=$(cd "$(dirname "$bin")" && pwd)/$(basename "$bin")
 
-for tool in xvfb-run xdotool xauth bash; do
-    if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "FAIL: $tool is not installed (packages: xvfb xauth xdotool bash)" >&2
-        exit 1
-    fi
-done
-
-if [[ "${KORVIX_E2E_INNER:-}" != 1 ]]; then
-    work=$(mktemp -d)
-    trap 'rm -rf "$work"' EXIT
-    export KORVIX_E2E_WORK=$work KORVIX_E2E_INNER=1
-    exec_status=0
-    xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp" "$0" "$bin" || exec_status=$?
-    exit "$exec_status"
-fi
-
-# ---- Inside the virtual display ----
-work=$KORVIX_E2E_WORK
-export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/run
-mkdir -p "$HOME" "$XDG_CONFIG_HOME/korvix" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
+source "$(dirname "$0")/harness.sh"
+e2e_start "$0" "$bin" bash pgrep
+mkdir -p "$XDG_CONFIG_HOME/korvix"
 export SHELL=$(command -v bash)
-export QT_QPA_PLATFORM=xcb
-store=$XDG_CONFIG_HOME/korvix/korvix-native.json
-log=$work/korvix.log
-pid=
-
-fail() {
-    echo "FAIL: $*" >&2
-    if [[ -f "$log" ]]; then
-        echo "--- program output ---" >&2
-        cat "$log" >&2
-    fi
-    if [[ -f "$store" ]]; then
-        echo "--- store ---" >&2
-        cat "$store" >&2
-    fi
-    [[ -n "$pid" ]] && kill -KILL "$pid" 2>/dev/null
-    exit 1
-}
-
-wait_for() {
-    local deadline=$((SECONDS + $1))
-    shift
-    until "$@" >/dev/null 2>&1; do
-        ((SECONDS < deadline)) || return 1
-        sleep 0.1
-    done
-}
 
 main_window() { xdotool search --onlyvisible --name '^Workspace 1' | head -n 1; }
 has_window() { [[ -n "$(main_window)" ]]; }
-exited() { ! kill -0 "$pid" 2>/dev/null; }
 # Shells started by the program, by their parent.
 shells() { pgrep -P "$pid" -c || true; }
 shell_count_is() { [[ "$(shells)" -eq "$1" ]]; }

@@ -8,61 +8,11 @@ set -euo pipefail
 bin=${1:?usage: windows_e2e.sh path/to/korvix}
 bin=$(cd "$(dirname "$bin")" && pwd)/$(basename "$bin")
 
-for tool in xvfb-run xdotool xauth; do
-    if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "FAIL: $tool is not installed (packages: xvfb xauth xdotool)" >&2
-        exit 1
-    fi
-done
-
-if [[ "${KORVIX_E2E_INNER:-}" != 1 ]]; then
-    work=$(mktemp -d)
-    trap 'rm -rf "$work"' EXIT
-    export KORVIX_E2E_WORK=$work KORVIX_E2E_INNER=1
-    # A screen larger than the default window, so the default rectangle is easy to predict.
-    exec_status=0
-    xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp" "$0" "$bin" || exec_status=$?
-    exit "$exec_status"
-fi
-
-# ---- Inside the virtual display ----
-work=$KORVIX_E2E_WORK
-export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/run
-mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-unset QT_QPA_PLATFORM
-export QT_QPA_PLATFORM=xcb
-store=$XDG_CONFIG_HOME/korvix/korvix-native.json
-log=$work/korvix.log
-pid=
-
-fail() {
-    echo "FAIL: $*" >&2
-    if [[ -f "$log" ]]; then
-        echo "--- program output ---" >&2
-        cat "$log" >&2
-    fi
-    if [[ -f "$store" ]]; then
-        echo "--- store ---" >&2
-        cat "$store" >&2
-    fi
-    [[ -n "$pid" ]] && kill -KILL "$pid" 2>/dev/null
-    exit 1
-}
-
-# wait_for SECONDS COMMAND...: polls every 0.1 s until the command succeeds.
-wait_for() {
-    local deadline=$((SECONDS + $1))
-    shift
-    until "$@" >/dev/null 2>&1; do
-        ((SECONDS < deadline)) || return 1
-        sleep 0.1
-    done
-}
+source "$(dirname "$0")/harness.sh"
+e2e_start "$0" "$bin"
 
 window_named() { xdotool search --onlyvisible --name "^$1\$" | head -n 1; }
 has_window() { [[ -n "$(window_named "$1")" ]]; }
-exited() { ! kill -0 "$pid" 2>/dev/null; }
 
 # press WINDOW-TITLE KEYS: focuses the window (there is no window manager) and types the keys.
 press() {
