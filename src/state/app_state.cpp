@@ -90,11 +90,17 @@ AppState::ObserverId AppState::observe(std::function<void()> on_change) {
 void AppState::unobserve(ObserverId id) { observers_.erase(id); }
 
 void AppState::request_redraw() {
-    // A copy, so an observer may add or remove observers.
-    std::vector<std::function<void()>> calls;
-    calls.reserve(observers_.size());
-    for (auto& [id, fn] : observers_) calls.push_back(fn);
-    for (auto& fn : calls) fn();
+    // Walk a copy of the ids, so an observer may add or remove observers; one removed during this
+    // walk is not called any more (its owner may be gone).
+    std::vector<ObserverId> ids;
+    ids.reserve(observers_.size());
+    for (const auto& [id, fn] : observers_) ids.push_back(id);
+    for (ObserverId id : ids) {
+        auto it = observers_.find(id);
+        if (it == observers_.end()) continue;
+        const std::function<void()> fn = it->second;  // the call may erase the entry
+        fn();
+    }
 }
 
 // ---- Reading ----

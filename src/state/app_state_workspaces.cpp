@@ -24,7 +24,7 @@ Pane new_auto_pane(bool auto_color, const std::vector<Pane>& existing) {
     if (!auto_color) return pane;
     std::array<bool, kPaneColorCount> used{};
     for (const Pane& p : existing)
-        if (p.color) used[static_cast<size_t>(*p.color)] = true;
+        if (p.color && static_cast<size_t>(*p.color) < used.size()) used[static_cast<size_t>(*p.color)] = true;
     for (int c = 0; c < kPaneColorCount; ++c)
         if (!used[static_cast<size_t>(c)]) {
             pane.color = static_cast<PaneColor>(c);
@@ -142,6 +142,8 @@ void AppState::set_pane_note(const std::string& pane_id, std::string_view text) 
 }
 
 void AppState::set_pane_color(const std::string& pane_id, PaneColor color) {
+    // The swatch index comes from the interface; a value outside the eight would reach the store.
+    if (static_cast<int>(color) >= kPaneColorCount) return;
     Pane* pane = pane_mut(pane_id);
     if (!pane) return;
     pane->color = color;

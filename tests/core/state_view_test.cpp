@@ -192,5 +192,18 @@ TEST(FocusRequest, TakenOnlyByTheWindowShowingThePane) {
     EXPECT_EQ(h.redraws, redraws + 1);  // the select; taking requests no redraw
 }
 
+TEST(Observers, OneRemovedDuringANotificationIsNotCalled) {
+    Harness h;
+    AppState& s = h.make();
+    int second_calls = 0;
+    AppState::ObserverId second = 0;
+    // The first observer drops the second, as a window closing inside a redraw would.
+    s.observe([&] { s.unobserve(second); });
+    second = s.observe([&] { ++second_calls; });
+    s.toggle_sidebar();
+    EXPECT_EQ(second_calls, 0);
+    EXPECT_GT(h.redraws, 0);
+}
+
 }  // namespace
 }  // namespace korvix::testing

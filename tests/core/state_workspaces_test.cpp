@@ -216,6 +216,10 @@ const OpCase kOps[] = {
          EXPECT_FALSE(ws(s, "wA").panes[0].color);
      },
      2, 2},
+    {"pane_colour_outside_the_eight_is_ignored",
+     [](AppState& s) { s.set_pane_color("a1", static_cast<PaneColor>(kPaneColorCount)); },
+     [](const AppState& s, Harness&) { EXPECT_EQ(ws(s, "wA").panes[0].color, PaneColor::Cyan); },
+     0, 0},
     // ---- workspaces ----
     {"add_workspace_counts_every_workspace",
      [](AppState& s) { s.add_workspace(); },
@@ -382,6 +386,19 @@ TEST(Parking, RemembersFoldersAndRelaunchesThere) {
     s.set_parked("wA", false);
     EXPECT_EQ(h.launcher.shell("a1")->folder, "/proj/sub");
     EXPECT_EQ(h.launcher.starts_of("a1"), 2);
+}
+
+TEST(Parking, ExitReportsOfStoppedShellsKeepThePanes) {
+    // Parking and deleting kill shells; their late exit reports must not close the panes.
+    Harness h;
+    AppState& s = h.make(store_with({workspace("wA", {pane("a1"), pane("a2")}), workspace("wB", {pane("b1")})}));
+    s.set_parked("wA", true);
+    s.move_pane_to_workspace("b1", "wA");  // refused: parked target
+    s.remove_workspace("wB");
+    const int saves = h.saves_scheduled();
+    for (const char* id : {"a1", "a2", "b1"}) h.launcher.shell(id)->on_exit();
+    EXPECT_EQ(pane_ids(ws(s, "wA")), (std::vector<std::string>{"a1", "a2"}));
+    EXPECT_EQ(h.saves_scheduled(), saves);
 }
 
 TEST(ClosePane, ForgetsRememberedFolder) {
