@@ -392,7 +392,8 @@ void TerminalView::drain_events() {
         switch (ev.kind) {
             case TerminalEventKind::Title: d_->title = std::move(ev.text); break;
             case TerminalEventKind::Exit:
-                if (d_->exit_hook) d_->exit_hook();
+                // A copy runs: the hook may replace or drop itself (its owner going away).
+                if (auto hook = d_->exit_hook) hook();
                 break;
             default: break;
         }

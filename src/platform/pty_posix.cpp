@@ -24,6 +24,7 @@
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "platform/env.h"
 #include "platform/process.h"
@@ -168,16 +169,71 @@ struct ChildState {
     }
 };
 
+constexpr int kill_grace_ms = 500;
+
+// Shells being stopped in the background. The program may end before their grace time is
+// over (quit kills every shell, then returns): the exit handler finishes the job, so a shell
+// that ignores the hang-up never outlives the program.
+struct PendingKills {
+    std::mutex mutex;
+    std::vector<std::pair<std::shared_ptr<ChildState>, std::chrono::steady_clock::time_point>> children;
+};
+
+void finish_pending_kills();
+
+PendingKills& pending_kills() {
+    // Never destroyed: background kill threads may still use it while the program ends.
+    static PendingKills* kills = [] {
+        auto* k = new PendingKills;
+        std::atexit(finish_pending_kills);
+        return k;
+    }();
+    return *kills;
+}
+
+void add_pending_kill(const std::shared_ptr<ChildState>& child) {
+    auto& kills = pending_kills();
+    std::lock_guard lock(kills.mutex);
+    kills.children.emplace_back(child, std::chrono::steady_clock::now());
+}
+
+void remove_pending_kill(const ChildState* child) {
+    auto& kills = pending_kills();
+    std::lock_guard lock(kills.mutex);
+    std::erase_if(kills.children, [&](const auto& c) { return c.first.get() == child; });
+}
+
+// At exit: each pending shell gets what is left of its grace time, then its group is killed.
+void finish_pending_kills() {
+    std::vector<std::pair<std::shared_ptr<ChildState>, std::chrono::steady_clock::time_point>> children;
+    {
+        auto& kills = pending_kills();
+        std::lock_guard lock(kills.mutex);
+        children = kills.children;
+    }
+    for (auto& [child, started] : children) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            started + std::chrono::milliseconds(kill_grace_ms) - std::chrono::steady_clock::now());
+        if (child->try_reap()) continue;
+        if (left.count() > 0 && child->wait_exit(static_cast<int>(left.count()))) {
+            child->try_reap();
+            continue;
+        }
+        child->signal_group(SIGKILL);
+    }
+}
+
 // Hang up, give the shell half a second, then kill its group; reap in the end.
 void kill_and_reap(const std::shared_ptr<ChildState>& child) {
     child->hang_up_session();
     child->signal_group(SIGHUP);
     child->signal_group(SIGCONT);  // a stopped group would not see the hang-up
-    if (!child->wait_exit(500)) {
+    if (!child->wait_exit(kill_grace_ms)) {
         child->signal_group(SIGKILL);
         child->wait_exit(-1);
     }
     child->try_reap();
+    remove_pending_kill(child.get());
 }
 
 class PosixChild final : public ChildProcess {
@@ -192,6 +248,7 @@ public:
         if (s_->kill_started.exchange(true)) return;
         if (s_->try_reap()) return;
         auto state = s_;
+        add_pending_kill(state);
         try {
             std::thread([state] { kill_and_reap(state); }).detach();
         } catch (const std::system_error&) {

@@ -222,6 +222,37 @@ TEST(Pty, KillEndsAShellThatIgnoresHangUp) {
     EXPECT_TRUE(r->wait_end());
 }
 
+// The program may end right after it asked a shell to stop (quit): a shell that ignores the
+// hang-up must not outlive it.
+TEST(PtyDeathTest, AShellThatIgnoresHangUpDoesNotOutliveTheProgram) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The child re-runs this test from the start: it inherits the parent's file name.
+    if (!std::getenv("KORVIX_TEST_SHELL_PID_FILE")) {
+        const auto file = std::filesystem::temp_directory_path() / ("korvix-shell-pid-" + std::to_string(::getpid()));
+        ::setenv("KORVIX_TEST_SHELL_PID_FILE", file.c_str(), 1);
+    }
+    const std::string pid_file = std::getenv("KORVIX_TEST_SHELL_PID_FILE");
+    EXPECT_EXIT(
+        {
+            auto r = run(sh("trap '' HUP; echo ready; while :; do sleep 1; done"));
+            if (!r.ok() || !r->wait_for("ready")) std::_Exit(2);
+            std::ofstream(pid_file) << r->child->id() << '\n';
+            r->child->kill();
+            r->output.reset();
+            r->input.reset();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    ::unsetenv("KORVIX_TEST_SHELL_PID_FILE");
+    pid_t pid = 0;
+    std::ifstream(pid_file) >> pid;
+    std::filesystem::remove(pid_file);
+    ASSERT_GT(pid, 0);
+    const bool gone = eventually([&] { return process_gone(pid); });
+    if (!gone) ::kill(-pid, SIGKILL);
+    EXPECT_TRUE(gone) << "the shell survived the program";
+}
+
 TEST(Pty, DroppingTheChildHandleKillsTheShell) {
     auto r = run(sh("echo ready; exec sleep 1000"));
     ASSERT_TRUE(r.ok()) << r.error().text();

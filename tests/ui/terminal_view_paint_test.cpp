@@ -166,6 +166,22 @@ TEST_F(PaintTest, PumpKeepsOrderThenExitsOnce) {
     EXPECT_EQ(view->cwd(), "/tmp/x y");
 }
 
+TEST_F(PaintTest, AnExitHookMayDropItselfWhileItRuns) {
+    // What the owning session does when it is dropped from inside the hook.
+    auto reader = std::make_unique<FakeReader>();
+    FakeReader* r = reader.get();
+    make_view(std::move(reader));
+    const std::string note(64, 'n');  // long enough to live on the heap
+    std::string seen;
+    view->on_exit([this, note, &seen] {
+        view->on_exit({});
+        seen = note;
+    });
+    r->finish();
+    ASSERT_TRUE(QTest::qWaitFor([&] { view->repaint(); return !seen.empty(); }, 5000));
+    EXPECT_EQ(seen, note);
+}
+
 TEST_F(PaintTest, FocusedCursorBlinksOnlyWithABlinkingStyle) {
     feed("\x1b[1 q");  // blinking block, asked for by the program
     ASSERT_TRUE(view->has_focus_in_window());
