@@ -292,6 +292,8 @@ private:
     bool shut_down_ = false;
 
     std::map<ObserverId, std::function<void()>> observers_;
+    // One token per running shell; its exit hook acts only while its token is here.
+    std::map<std::string, std::shared_ptr<char>> exit_tokens_;
     ObserverId next_observer_ = 1;
     // Callbacks that may arrive after the state is gone (shell exits, background results) hold
     // this weakly and do nothing once it has expired.

@@ -13,6 +13,7 @@ void AppState::stop_terminal(const std::string& pane_id) {
     if (it == terminals_.end()) return;
     std::unique_ptr<TerminalSession> session = std::move(it->second);
     terminals_.erase(it);
+    exit_tokens_.erase(pane_id);  // a late exit report of this shell no longer closes the pane
     if (session) session->kill();
     session.reset();
 }
@@ -70,12 +71,17 @@ void AppState::start_missing_terminals() {
     const TerminalSettings settings = data_.settings.terminal;
     for (auto& [pane_id, folder] : wanted) {
         std::weak_ptr<char> alive = alive_;
-        auto on_exit = [this, alive, id = pane_id] {
-            if (alive.lock()) close_pane_if_running(id);
+        // The exit may be reported after this shell was stopped and a new one started for the same
+        // pane (park, then launch): only the shell that holds the token may close the pane.
+        auto token = std::make_shared<char>();
+        std::weak_ptr<char> mine = token;
+        auto on_exit = [this, alive, mine, id = pane_id] {
+            if (alive.lock() && mine.lock()) close_pane_if_running(id);
         };
         auto started = ports_.launcher->start(settings, theme, folder, pane_id, std::move(on_exit));
         if (started) {
             insert_terminal(pane_id, std::move(started.value()));
+            exit_tokens_[pane_id] = std::move(token);
         } else {
             ports_.errors->line("could not start a shell for " + pane_id + ": " + started.error().text());
         }

@@ -401,6 +401,21 @@ TEST(Parking, ExitReportsOfStoppedShellsKeepThePanes) {
     EXPECT_EQ(h.saves_scheduled(), saves);
 }
 
+TEST(Parking, ALateExitOfTheOldShellKeepsTheNewOne) {
+    // The old shell's exit is reported after the workspace was parked and launched again.
+    Harness h;
+    AppState& s = h.make(store_with({workspace("wA", {pane("a1")})}));
+    auto old_shell = h.launcher.shell("a1");
+    s.set_parked("wA", true);
+    s.set_parked("wA", false);
+    ASSERT_NE(h.launcher.shell("a1"), old_shell);
+    old_shell->on_exit();
+    EXPECT_TRUE(s.has_terminal("a1"));
+    EXPECT_EQ(pane_ids(ws(s, "wA")), (std::vector<std::string>{"a1"}));
+    h.launcher.shell("a1")->on_exit();
+    EXPECT_FALSE(s.has_terminal("a1"));
+}
+
 TEST(ClosePane, ForgetsRememberedFolder) {
     StoreData data = store_with({workspace("wA", {pane("a1"), pane("a2")})});
     data.paneCwds = {{"a1", "/x"}, {"a2", "/y"}};
