@@ -18,6 +18,7 @@ has_window() { [[ -n "$(main_window)" ]]; }
 # Shells started by the program, by their parent.
 shells() { pgrep -P "$pid" -c || true; }
 shell_count_is() { [[ "$(shells)" -eq "$1" ]]; }
+store_has_panes() { [[ "$(grep -c '"note":' "$store" 2>/dev/null)" -eq "$1" ]]; }
 
 focus_window() {
     local id
@@ -43,7 +44,9 @@ sleep 0.5
 focus_window
 xdotool key --clearmodifiers ctrl+shift+t
 wait_for 10 shell_count_is 2 || fail "Ctrl+Shift+T did not start a second shell"
-sleep 1
+# The save after the new pane follows the redraw that moves the focus to it; under load the
+# focus may lag, and `exit` must reach the new shell, not the first one.
+wait_for 10 store_has_panes 2 || fail "the new pane was not saved"
 type_line "exit"
 wait_for 10 shell_count_is 1 || fail "the second shell did not end"
 # Its pane closes once its view has taken the end; the save follows 400 ms later.
