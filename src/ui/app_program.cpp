@@ -6,7 +6,6 @@
 
 #include "state/store_file.h"
 #include "ui/assets.h"
-#include "ui/app_popouts.h"
 #include "ui/quit_signals.h"
 #include "ui/root.h"
 
@@ -37,7 +36,8 @@ Program::Program(ProgramOptions options)
 }
 
 Program::~Program() {
-    // Views first: they observe the state.
+    // Views first: they observe the state and the resource feed.
+    popouts_.reset();
     for (auto& [id, w] : windows_) delete w.data();
     windows_.clear();
     for (QPointer<MainWindow>& w : closed_windows_) delete w.data();
@@ -66,7 +66,11 @@ void Program::start() {
     ports.files = &files_;
     ports.errors = errors_;
     ports.theme = &theme_;
-    ports.make_resource_feed = [](uint32_t interval_ms) { return std::make_shared<IntervalOnlyFeed>(interval_ms); };
+    if (!options_.make_stats) options_.make_stats = [] { return platform::make_system_stats(); };
+    ports.make_resource_feed = [this](uint32_t interval_ms) {
+        return std::make_shared<SamplingFeed>(interval_ms, std::make_unique<ResourceSampler>(options_.make_stats()),
+                                              scheduler_, jobs_);
+    };
     ports.updater = &updater_;
     state_ = launch_app(std::move(loaded), ports, *this, *this);
     updater_.bind(state_.get());
@@ -163,6 +167,15 @@ void Program::install_key_bindings() { bindings_installed_ = true; }
 void Program::install_action_handlers(AppState& state) {
     live_state_ = &state;
     AppState* s = &state;
+    PopoutWindows::Services services;
+    services.scheduler = &scheduler_;
+    services.jobs = &jobs_;
+    services.make_stats = options_.make_stats;
+    services.dispatch = [this](Action a, const std::string& id) { dispatch(a, id); };
+    services.with_bindings = [this] { return bindings_installed_; };
+    services.displays = [this] { return displays(); };
+    services.primary_display = [this] { return primary_display(); };
+    popouts_ = std::make_unique<PopoutWindows>(state, std::move(services));
     app_handlers_[Action::Quit] = [this, s] { on_quit(*s, *this); };
     app_handlers_[Action::NewWindow] = [this, s] { on_new_window(*s, *this, *errors_); };
     for (int i = 0; i < kActionCount; ++i) {
@@ -171,7 +184,7 @@ void Program::install_action_handlers(AppState& state) {
         if (!kind) continue;
         app_handlers_[action] = [this, s, k = *kind] {
             if (options_.open_popout) options_.open_popout(*s, k);
-            else open_monitor_window(*s, k);
+            else popouts_->open_monitor_window(k);
         };
     }
 }

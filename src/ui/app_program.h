@@ -12,10 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/system_stats.h"
 #include "state/launch.h"
 #include "state/system_ports.h"
 #include "ui/actions.h"
 #include "ui/main_window.h"
+#include "ui/monitors/popouts.h"
 #include "ui/qt_ports.h"
 
 namespace korvix {
@@ -35,8 +37,10 @@ struct ProgramOptions {
     FunctionTerminalLauncher::StartFn start_terminal;
     // Asks the platform to quit; a queued QCoreApplication::quit() when empty.
     std::function<void()> request_quit;
-    // Opens or brings back a pop-out; open_monitor_window when empty.
+    // Opens or brings back a pop-out; the program's own pop-out windows when empty.
     std::function<void(AppState&, MonitorKind)> open_popout;
+    // The machine's statistics, one source per sampler; the running system's when empty.
+    std::function<std::unique_ptr<SystemStats>()> make_stats;
     // SIGTERM, SIGINT and SIGHUP quit the normal way (one program per process).
     bool handle_signals = false;
 };
@@ -51,6 +55,8 @@ public:
     void start();
 
     AppState* state() const { return state_.get(); }
+    // The resource monitors' windows (present once the state is).
+    PopoutWindows* popout_windows() const { return popouts_.get(); }
     // The open main window of an id, if any.
     MainWindow* window(const std::string& window_id) const;
     // Window ids in the order their windows were opened.
@@ -92,6 +98,7 @@ private:
     std::unique_ptr<StoreWriter> store_writer_;
     UnavailableUpdater updater_;
     std::unique_ptr<AppState> state_;
+    std::unique_ptr<PopoutWindows> popouts_;
 
     // Set as soon as the start-up routine hands the state over, before any window opens.
     AppState* live_state_ = nullptr;

@@ -1,5 +1,9 @@
 #include "util/utf8.h"
 
+#include <utf8proc.h>
+
+#include <vector>
+
 namespace korvix::utf8 {
 namespace {
 
@@ -106,6 +110,81 @@ void append(std::string& out, char32_t cp) {
         out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
         out += static_cast<char>(0x80 | (cp & 0x3F));
     }
+}
+
+size_t decode_at(std::string_view s, size_t i, char32_t& out) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    size_t len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    if (i + len > s.size()) len = 1;
+    char32_t c = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
+    for (size_t k = 1; k < len; ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    out = c;
+    return len;
+}
+
+bool is_space(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+           c == 0x3000;
+}
+
+std::string trim_space(std::string_view text) {
+    const std::string clean = sanitize(text);
+    std::string_view s = clean;
+    // The first and the end of the last non-space character.
+    size_t begin = s.size(), end = 0;
+    for (size_t i = 0; i < s.size();) {
+        char32_t c = 0;
+        const size_t len = decode_at(s, i, c);
+        if (!is_space(c)) {
+            if (begin == s.size()) begin = i;
+            end = i + len;
+        }
+        i += len;
+    }
+    if (begin >= end) return {};
+    return std::string(s.substr(begin, end - begin));
+}
+
+namespace {
+
+bool is_cased_letter(char32_t c) {
+    const auto cat = utf8proc_category(static_cast<utf8proc_int32_t>(c));
+    return cat == UTF8PROC_CATEGORY_LU || cat == UTF8PROC_CATEGORY_LL || cat == UTF8PROC_CATEGORY_LT;
+}
+
+}  // namespace
+
+std::string lower(std::string_view s) {
+    std::vector<char32_t> cps;
+    cps.reserve(s.size());
+    for (size_t i = 0; i < s.size();) {
+        char32_t c = 0;
+        i += decode_at(s, i, c);
+        cps.push_back(c);
+    }
+    std::string out;
+    out.reserve(s.size());
+    for (size_t k = 0; k < cps.size(); ++k) {
+        const char32_t c = cps[k];
+        if (c < 0x80) {
+            out += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+            continue;
+        }
+        if (c == 0x130) {  // capital I with dot above: "i" and a combining dot
+            append(out, U'i');
+            append(out, 0x307);
+            continue;
+        }
+        if (c == 0x3A3) {  // capital sigma: final form at the end of a word
+            const bool after_letter = k > 0 && is_cased_letter(cps[k - 1]);
+            const bool before_letter = k + 1 < cps.size() && is_cased_letter(cps[k + 1]);
+            append(out, after_letter && !before_letter ? 0x3C2 : 0x3C3);
+            continue;
+        }
+        append(out, static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(c))));
+    }
+    return out;
 }
 
 }  // namespace korvix::utf8

@@ -24,4 +24,17 @@ size_t char_count(std::string_view s);
 // Appends the UTF-8 form of a scalar value.
 void append(std::string& out, char32_t cp);
 
+// Decodes the scalar value starting at byte i of valid UTF-8 into out; returns its length in bytes.
+size_t decode_at(std::string_view s, size_t i, char32_t& out);
+
+// Unicode White_Space.
+bool is_space(char32_t c);
+
+// The text (ill-formed bytes replaced) with Unicode white space removed at both ends.
+std::string trim_space(std::string_view s);
+
+// Lower case by the full Unicode rules (one character may become two; a final capital sigma
+// becomes the final small sigma). Expects valid UTF-8.
+std::string lower(std::string_view s);
+
 }  // namespace korvix::utf8
