@@ -9,7 +9,7 @@
 namespace korvix::platform {
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // The white-space separated words of one line.
 std::vector<std::string_view> words(std::string_view line) {
