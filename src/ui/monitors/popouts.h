@@ -17,7 +17,6 @@
 
 namespace korvix {
 
-class WindowActions;
 
 // A top-level window holding a monitor view or the processes view. Never a main window: closing
 // it ends nothing but itself.
