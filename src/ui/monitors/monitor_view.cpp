@@ -37,8 +37,10 @@ ChartBlock::ChartBlock(const MonitorView& view, ChartKind kind, QWidget* parent)
 }
 
 ChartBlock::Metrics ChartBlock::metrics() const {
-    return {QFontMetricsF(ui_font(kHeadlinePx, 600)).height(), QFontMetricsF(ui_font(kSmallPx)).height(),
-            QFontMetricsF(ui_font(kSmallPx)).height()};
+    // Whole pixels, so that a block of natural height has a plot of exactly the minimum.
+    const qreal header = std::ceil(QFontMetricsF(ui_font(kHeadlinePx, 600)).height());
+    const qreal small = std::ceil(QFontMetricsF(ui_font(kSmallPx)).height());
+    return {header, small, small};
 }
 
 QSize ChartBlock::sizeHint() const {

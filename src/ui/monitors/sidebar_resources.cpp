@@ -171,9 +171,12 @@ void SidebarResourcesPanel::sync(const SidebarResourcesInput& input) {
     input_ = input;
     for (size_t i = 0; i < kRows.size(); ++i) {
         if (rows_changed) rows_[i]->setVisible(input_.show.*kRows[i].flag);
+        rows_[i]->setProperty("valueText", rows_[i]->value());
         rows_[i]->update();
     }
 }
+
+Part* SidebarResourcesPanel::row(size_t i) const { return rows_.at(i); }
 
 void SidebarResourcesPanel::paintEvent(QPaintEvent*) {
     if (!theme_installed()) return;

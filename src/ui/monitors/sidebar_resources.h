@@ -39,7 +39,7 @@ public:
     void sync(const SidebarResourcesInput& input);
     const SidebarResourcesInput& input() const { return input_; }
     // The row of a metric ("CPU", "RAM", "Disk", "Net" in that order).
-    ResourceRow* row(size_t i) const { return rows_[i]; }
+    Part* row(size_t i) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
