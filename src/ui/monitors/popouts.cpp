@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "resources/charts.h"
+#include "ui/kit/palette.h"
+#include "ui/kit/theme_global.h"
 #include "ui/monitors/monitor_view.h"
 #include "ui/monitors/processes_view.h"
 
@@ -44,9 +46,18 @@ PopoutWindow::PopoutWindow(AppState& state, MonitorKind kind, bool on_top, Actio
     settle_.setSingleShot(true);
     settle_.setInterval(kBoundsSettleMs);
     connect(&settle_, &QTimer::timeout, this, [this] { record_bounds(); });
+    apply_theme_palette();
+    // A theme change arrives with a change of the state.
+    observer_ = state_.observe([this] { apply_theme_palette(); });
 }
 
-PopoutWindow::~PopoutWindow() = default;
+PopoutWindow::~PopoutWindow() { state_.unobserve(observer_); }
+
+void PopoutWindow::apply_theme_palette() {
+    if (!theme_installed() || palette_theme_ == current_theme()) return;
+    palette_theme_ = current_theme();
+    setPalette(themed_palette(current_theme(), palette()));
+}
 
 void PopoutWindow::set_view(QWidget* view) {
     view_ = view;

@@ -33,6 +33,8 @@ public:
     void set_view(QWidget* view);
     // Reads the window's rectangle now and hands it to the state (nothing while minimized).
     void record_bounds();
+    // The stock parts (scroll bars) in the installed theme's colours; nothing when unchanged.
+    void apply_theme_palette();
 
 protected:
     void moveEvent(QMoveEvent* event) override;
@@ -46,6 +48,8 @@ private:
     QWidget* view_ = nullptr;
     std::unique_ptr<WindowActions> actions_;
     QTimer settle_;
+    AppState::ObserverId observer_ = 0;
+    std::optional<Theme> palette_theme_;
 };
 
 class PopoutWindows {

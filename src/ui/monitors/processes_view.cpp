@@ -178,6 +178,7 @@ ProcessesView::ProcessesView(AppState& state, std::unique_ptr<ResourceSampler> s
     hl2->addWidget(body_);
     hl2->addStretch(1);
     list_->setWidget(holder);
+    holder->setAutoFillBackground(false);  // setWidget turned it on; the view paints the background
     root->addWidget(list_, 1);
 
     state_observer_ = state_.observe([this] { update(); });
