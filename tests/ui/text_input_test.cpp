@@ -202,6 +202,16 @@ TEST_F(TextInputTest, WindowShortcutsFireExceptForTheFieldsOwnKeys) {
     QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(select_all, 0);
     EXPECT_EQ(field->model().selection(), (text_input::Range{0, 3}));
+
+    // A binding that arrives with printable text (Ctrl+Alt types on some layouts) stays a binding.
+    QKeyEvent new_window(QEvent::ShortcutOverride, Qt::Key_N, Qt::ControlModifier | Qt::AltModifier, "n");
+    new_window.ignore();
+    QApplication::sendEvent(field, &new_window);
+    EXPECT_FALSE(new_window.isAccepted());
+    QKeyEvent altgr(QEvent::ShortcutOverride, Qt::Key_Q, Qt::ControlModifier | Qt::AltModifier, "@");
+    altgr.ignore();
+    QApplication::sendEvent(field, &altgr);
+    EXPECT_TRUE(altgr.isAccepted());
 }
 
 TEST_F(TextInputTest, LosingTheWindowIsNoBlurButLosingTheFocusIs) {
@@ -339,6 +349,13 @@ TEST_F(TextInputTest, InputMethodReplacementsCountFromTheCaretInUtf16) {
     send_im(field, {}, "x\ny", -1, -2, 2);
     EXPECT_EQ(field->text(), "ax y");
     EXPECT_EQ(field->inputMethodQuery(Qt::ImCursorPosition).toInt(), 4);
+
+    // During a composition the replacement counts from where the composition began, and the
+    // composition goes.
+    send_im(field, "zz", {}, 2);
+    send_im(field, {}, "Q", -1, -1, 1);
+    EXPECT_EQ(field->text(), "ax Q");
+    EXPECT_FALSE(field->model().marked().has_value());
 
     // An input method may set the selection.
     QInputMethodEvent select(QString(), {{QInputMethodEvent::Selection, 1, 2, QVariant()}});
