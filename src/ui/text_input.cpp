@@ -277,7 +277,10 @@ void TextInput::paintEvent(QPaintEvent*) {
     p.drawPath(frame.subtracted(inside));
     p.setBrush(to_qcolor(theme.background));
     p.drawPath(inside);
-    p.setClipPath(inside);
+    // Text scrolled sideways is cut at the padding, not under the border.
+    QPainterPath content;
+    content.addRect(QRectF(kBorder + kPadX, 0, std::max(0.0, width() - 2 * (kBorder + kPadX)), height()));
+    p.setClipPath(inside.intersected(content));
 
     const qreal ox = kBorder + kPadX - scroll_x_;
     const qreal oy = kBorder + kPadY - scroll_y_;

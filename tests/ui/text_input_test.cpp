@@ -143,6 +143,15 @@ TEST_F(TextInputTest, TypingReportsTheWholeTextAfterEveryEdit) {
     QTest::keyClick(field, Qt::Key_Delete);
     EXPECT_EQ(take(), (Events{"Changed:h", "Changed:h\u00E9", "Changed:h\u00E9x", "Changed:h\u00E9", "Changed:"}));
     EXPECT_EQ(field->text(), "");
+
+    // Owners may take the events a turn later.
+    std::vector<std::string> queued;
+    QObject::connect(field, &TextInput::text_event, field,
+                     [&queued](const TextInputEvent& e) { queued.push_back(describe(e)); }, Qt::QueuedConnection);
+    QTest::keyClicks(field, "q");
+    EXPECT_TRUE(queued.empty());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(queued, (Events{"Changed:q"}));
 }
 
 TEST_F(TextInputTest, EnterEscapeAndTabReportAndTabKeepsTheFocus) {
