@@ -21,8 +21,8 @@
 
 #include "text_input/text_offsets.h"
 #include "ui/actions.h"
-#include "ui/qt_color.h"
-#include "ui/theme_global.h"
+#include "ui/kit/qt_color.h"
+#include "ui/kit/theme_global.h"
 
 namespace korvix {
 

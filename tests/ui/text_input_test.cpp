@@ -15,8 +15,8 @@
 #include <memory>
 #include <vector>
 
-#include "ui/qt_color.h"
-#include "ui/theme_global.h"
+#include "ui/kit/qt_color.h"
+#include "ui/kit/theme_global.h"
 
 namespace korvix {
 namespace {

@@ -10,7 +10,7 @@
 #include <QWindow>
 #include <string>
 
-#include "ui/theme_global.h"
+#include "ui/kit/theme_global.h"
 
 namespace korvix {
 namespace {
