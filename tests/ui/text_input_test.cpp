@@ -440,6 +440,21 @@ TEST_F(TextInputTest, SelectionAndCaretAreDrawnOnlyWhileFocused) {
     EXPECT_TRUE(near(pixel(12, mid), to_qcolor(t.background)));
 }
 
+TEST_F(TextInputTest, CaretBlinksWhileFocusedAndShowsAgainOnEveryKey) {
+    QGuiApplication::styleHints()->setCursorFlashTime(1000);
+    make("ab");
+    focus();
+    EXPECT_TRUE(field->caret_painted());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !field->caret_painted(); }, 5000));
+    QTest::keyClick(field, Qt::Key_Left);
+    EXPECT_TRUE(field->caret_painted());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !field->caret_painted(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return field->caret_painted(); }, 5000));
+    // Without focus there is no caret and nothing blinks.
+    other->setFocus();
+    EXPECT_FALSE(field->caret_painted());
+}
+
 // Columns of the field's first row holding the caret's colour.
 std::vector<int> caret_columns(const QImage& img, Hsla accent) {
     std::vector<int> xs;
