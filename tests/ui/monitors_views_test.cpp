@@ -15,6 +15,7 @@
 #include "ui/monitors/chart_painter.h"
 #include "ui/monitors/processes_view.h"
 #include "ui/monitors/sidebar_resources.h"
+#include "ui/text_input.h"
 
 namespace korvix {
 namespace {
@@ -157,8 +158,19 @@ TEST(ProcessesTable, ButtonsAndFilterActAtOnce) {
     QTest::mouseClick(by_cpu, Qt::LeftButton);
     EXPECT_FALSE(rig.view->sort_by_memory());
 
-    rig.view->set_filter("  WORK ");
+    // The filter field: typing filters at once; Escape and Enter leave the filter alone.
+    TextInput* field = rig.view->filter_input();
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->placeholder(), "Filter by name");
+    EXPECT_TRUE(field->text().empty());
+    rig.view->show();
+    field->setFocus();
+    QTest::keyClicks(field, "  WORK ");
+    EXPECT_EQ(rig.view->filter(), "  WORK ");
     EXPECT_EQ(rig.names(), (std::vector<std::string>{"worker/1", "Worker/2", "worker/3"}));
+    QTest::keyClick(field, Qt::Key_Return);
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_EQ(rig.view->filter(), "  WORK ");
     rig.view->set_filter("nothing like it");
     EXPECT_TRUE(rig.view->shown().empty());
     EXPECT_EQ(rig.machine.process_reads, 1);  // all of this without a new snapshot

@@ -13,6 +13,7 @@
 #include "ui/kit/qt_color.h"
 #include "ui/kit/theme_global.h"
 #include "ui/monitors/monitor_view.h"
+#include "ui/text_input.h"
 
 namespace korvix {
 namespace {
@@ -156,6 +157,13 @@ ProcessesView::ProcessesView(AppState& state, std::unique_ptr<ResourceSampler> s
     filter_slot_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto* fl = new QHBoxLayout(filter_slot_);
     fl->setContentsMargins(0, 0, 0, 0);
+    filter_input_ = new TextInput(std::string(), "Filter by name", false, false, filter_slot_);
+    filter_input_->setObjectName("process-filter");
+    fl->addWidget(filter_input_);
+    // Only edits count; submit, cancel, tab and focus loss leave the filter as it is.
+    connect(filter_input_, &TextInput::text_event, this, [this](const TextInputEvent& e) {
+        if (e.kind == TextInputEvent::Kind::Changed) set_filter(e.text);
+    });
     tl->addWidget(filter_slot_, 1);
     group_ = choice_pill("group-by-name", "Group by name", 28, [this] { toggle_group(); }, tools);
     tl->addWidget(group_);

@@ -15,6 +15,7 @@
 namespace korvix {
 
 class Part;
+class TextInput;
 
 // The painted table body: 24 px rows of name, id or count, processor use and memory.
 class ProcessRowsWidget final : public QWidget {
@@ -55,8 +56,7 @@ public:
     const std::vector<ProcessRow>& snapshot() const { return rows_; }
     const std::vector<ProcessListRow>& shown() const { return body_->rows(); }
     QString caption() const;
-    // Where the filter field goes.
-    QWidget* filter_slot() const { return filter_slot_; }
+    TextInput* filter_input() const { return filter_input_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -76,6 +76,7 @@ private:
     Part* by_mem_ = nullptr;
     Part* group_ = nullptr;
     QWidget* filter_slot_ = nullptr;
+    TextInput* filter_input_ = nullptr;
     QWidget* headings_ = nullptr;
     QScrollArea* list_ = nullptr;
     ProcessRowsWidget* body_ = nullptr;
