@@ -18,39 +18,51 @@ bool process_matches_filter(std::string_view needle, const ProcessRow& row) {
 std::vector<ProcessListRow> build_process_list(const std::vector<ProcessRow>& rows, std::string_view filter,
                                                bool group_by_name, bool sort_by_memory, size_t limit) {
     const std::string needle = process_filter_needle(filter);
-    std::vector<ProcessListRow> out;
+    // Sorted as light entries; texts are made only for the rows that are shown.
+    struct Entry {
+        const ProcessRow* first;
+        uint64_t memory;
+        float cpu;
+        size_t count;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(rows.size());
     if (!group_by_name) {
         for (const ProcessRow& r : rows)
-            if (process_matches_filter(needle, r)) out.push_back({r.name, std::to_string(r.pid), r.memory, r.cpu});
+            if (process_matches_filter(needle, r)) entries.push_back({&r, r.memory, r.cpu, 1});
     } else {
         // Byte-equal names form one group, at the place of its first member.
         std::unordered_map<std::string_view, size_t> index;
-        std::vector<size_t> counts;
+        index.reserve(rows.size());
         for (const ProcessRow& r : rows) {
             if (!process_matches_filter(needle, r)) continue;
-            auto [it, fresh] = index.try_emplace(r.name, out.size());
+            auto [it, fresh] = index.try_emplace(r.name, entries.size());
             if (fresh) {
-                out.push_back({r.name, {}, r.memory, r.cpu});
-                counts.push_back(1);
+                entries.push_back({&r, r.memory, r.cpu, 1});
             } else {
-                ProcessListRow& g = out[it->second];
+                Entry& g = entries[it->second];
                 g.cpu += r.cpu;
                 g.memory += r.memory;
-                ++counts[it->second];
+                ++g.count;
             }
         }
-        for (size_t i = 0; i < out.size(); ++i)
-            if (counts[i] > 1) out[i].id_text = std::to_string(counts[i]);
     }
     if (sort_by_memory) {
-        std::stable_sort(out.begin(), out.end(),
-                         [](const ProcessListRow& a, const ProcessListRow& b) { return a.memory > b.memory; });
+        std::stable_sort(entries.begin(), entries.end(),
+                         [](const Entry& a, const Entry& b) { return a.memory > b.memory; });
     } else {
-        std::stable_sort(out.begin(), out.end(), [](const ProcessListRow& a, const ProcessListRow& b) {
-            return total_order_key(a.cpu) > total_order_key(b.cpu);
-        });
+        std::stable_sort(entries.begin(), entries.end(),
+                         [](const Entry& a, const Entry& b) { return total_order_key(a.cpu) > total_order_key(b.cpu); });
     }
-    if (out.size() > limit) out.resize(limit);
+    std::vector<ProcessListRow> out;
+    out.reserve(std::min(limit, entries.size()));
+    for (size_t i = 0; i < entries.size() && i < limit; ++i) {
+        const Entry& e = entries[i];
+        std::string id;
+        if (!group_by_name) id = std::to_string(e.first->pid);
+        else if (e.count > 1) id = std::to_string(e.count);
+        out.push_back({e.first->name, std::move(id), e.memory, e.cpu});
+    }
     return out;
 }
 

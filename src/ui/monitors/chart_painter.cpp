@@ -1,7 +1,7 @@
 #include "ui/monitors/chart_painter.h"
 
 #include <QPainter>
-#include <QPainterPath>
+#include <QPolygonF>
 
 #include "ui/kit/qt_color.h"
 
@@ -12,19 +12,27 @@ void paint_chart(QPainter& p, const ChartPlan& plan) {
     p.setRenderHint(QPainter::Antialiasing, true);
     const QColor grid = to_qcolor(plan.grid_colour);
     for (const ChartRect& r : plan.grid) p.fillRect(QRectF(r.left, r.top, r.width, r.height), grid);
+    QPolygonF polygon;
     for (const ChartShape& shape : plan.shapes) {
-        QPainterPath path;
-        path.moveTo(shape.points.front().x, shape.points.front().y);
-        for (size_t i = 1; i < shape.points.size(); ++i) path.lineTo(shape.points[i].x, shape.points[i].y);
+        polygon.resize(static_cast<qsizetype>(shape.points.size()));
+        for (size_t i = 0; i < shape.points.size(); ++i)
+            polygon[static_cast<qsizetype>(i)] = QPointF(shape.points[i].x, shape.points[i].y);
+        // Polygons go straight to the rasterizer, without building paths first.
         if (shape.fill) {
-            path.closeSubpath();
-            p.fillPath(path, to_qcolor(shape.colour));
+            // The line drawn over it smooths its top edge; unsmoothed, the fill costs far less.
+            p.setRenderHint(QPainter::Antialiasing, false);
+            p.setPen(Qt::NoPen);
+            p.setBrush(to_qcolor(shape.colour));
+            p.drawPolygon(polygon);
+            p.setRenderHint(QPainter::Antialiasing, true);
         } else {
             QPen pen(to_qcolor(shape.colour), kStrokeWidth);
             pen.setJoinStyle(Qt::MiterJoin);
             pen.setMiterLimit(4.0);
             pen.setCapStyle(Qt::FlatCap);
-            p.strokePath(path, pen);
+            p.setPen(pen);
+            p.setBrush(Qt::NoBrush);
+            p.drawPolyline(polygon);
         }
     }
     p.restore();

@@ -34,13 +34,14 @@ QFont ui_font(int pixel_size, int weight) {
 ChartBlock::ChartBlock(const MonitorView& view, ChartKind kind, QWidget* parent)
     : QWidget(parent), view_(view), kind_(kind) {
     setObjectName(QStringLiteral("chart-block:%1").arg(static_cast<int>(kind)));
-}
-
-ChartBlock::Metrics ChartBlock::metrics() const {
+    title_font_ = ui_font(kTitlePx);
+    headline_font_ = ui_font(kHeadlinePx, 600);
+    small_font_ = ui_font(kSmallPx);
     // Whole pixels, so that a block of natural height has a plot of exactly the minimum.
-    const qreal header = std::ceil(QFontMetricsF(ui_font(kHeadlinePx, 600)).height());
-    const qreal small = std::ceil(QFontMetricsF(ui_font(kSmallPx)).height());
-    return {header, small, small};
+    const qreal header = std::ceil(QFontMetricsF(headline_font_).height());
+    const qreal small = std::ceil(QFontMetricsF(small_font_).height());
+    metrics_ = {header, small, small};
+    headline_ascent_ = QFontMetricsF(headline_font_).ascent();
 }
 
 QSize ChartBlock::sizeHint() const {
@@ -77,9 +78,9 @@ void ChartBlock::paintEvent(QPaintEvent*) {
     const Metrics m = metrics();
 
     // Title and headline share the headline's baseline.
-    const QFont title_font = ui_font(kTitlePx), headline_font = ui_font(kHeadlinePx, 600);
-    const qreal baseline = QFontMetricsF(headline_font).ascent();
-    p.setFont(title_font);
+    const QFont& headline_font = headline_font_;
+    const qreal baseline = headline_ascent_;
+    p.setFont(title_font_);
     p.setPen(to_qcolor(t.muted));
     p.drawText(QPointF(0, baseline), q(std::string(chart_title(kind_))));
     p.setFont(headline_font);
@@ -87,9 +88,8 @@ void ChartBlock::paintEvent(QPaintEvent*) {
     const QString head = headline();
     p.drawText(QPointF(width() - QFontMetricsF(headline_font).horizontalAdvance(head), baseline), head);
 
-    const QFont small = ui_font(kSmallPx);
-    const QFontMetricsF sm(small);
-    p.setFont(small);
+    const QFontMetricsF sm(small_font_);
+    p.setFont(small_font_);
     p.setPen(to_qcolor(t.muted));
     const qreal detail_top = m.header + kGap;
     p.drawText(QRectF(0, detail_top, width(), m.detail), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,

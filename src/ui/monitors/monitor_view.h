@@ -37,10 +37,14 @@ private:
     struct Metrics {
         qreal header, detail, legend;
     };
-    Metrics metrics() const;
+    const Metrics& metrics() const { return metrics_; }
 
     const MonitorView& view_;
     ChartKind kind_;
+    // Fonts and line heights are fixed; measured once.
+    QFont title_font_, headline_font_, small_font_;
+    Metrics metrics_{};
+    qreal headline_ascent_ = 0;
 };
 
 class MonitorView final : public QWidget {
