@@ -31,13 +31,14 @@ Result<int64_t> unix_seconds() {
     return static_cast<int64_t>(std::chrono::duration_cast<std::chrono::seconds>(since).count());
 }
 
-Result<std::optional<UpdateInfo>> check_feed(std::string_view base) {
+Result<std::optional<UpdateInfo>> check_feed(std::string_view base, const std::atomic<bool>* cancelled) {
     auto seconds = unix_seconds();
     if (!seconds) return seconds.error();
     HttpOptions options;
     options.rule = AddressRule::Feed;
     options.timeout = kFeedTimeout;
     options.body_limit = kFeedLimitBytes;
+    options.cancelled = cancelled;
     TextSink sink;
     if (auto failure = http_get(feed_request_url(base, *seconds), options, sink)) {
         if (failure->stage == HttpFailure::Stage::Exchange)

@@ -1,6 +1,7 @@
 #pragma once
 // The feed check: which address, one request, and what the answer means. Blocking; runs on the
 // background pool.
+#include <atomic>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -24,6 +25,7 @@ std::string feed_base_url();
 Result<int64_t> unix_seconds();
 
 // Asks the feed under the base: nothing newer, the update to offer, or why the check failed.
-Result<std::optional<UpdateInfo>> check_feed(std::string_view base);
+// Setting `cancelled` ends the request early.
+Result<std::optional<UpdateInfo>> check_feed(std::string_view base, const std::atomic<bool>* cancelled = nullptr);
 
 }  // namespace korvix::updater

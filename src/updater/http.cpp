@@ -80,6 +80,11 @@ size_t on_body(char* data, size_t size, size_t n, void* user) {
     return len;
 }
 
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    const auto* cancelled = static_cast<const std::atomic<bool>*>(user);
+    return cancelled->load() ? 1 : 0;
+}
+
 HttpFailure exchange(Error e) { return HttpFailure{HttpFailure::Stage::Exchange, std::move(e)}; }
 HttpFailure body(Error e) { return HttpFailure{HttpFailure::Stage::Body, std::move(e)}; }
 
@@ -123,6 +128,12 @@ std::optional<HttpFailure> http_get(const std::string& start_url, const HttpOpti
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
             if (left <= 0) return exchange(Error("timed out after " + std::to_string(options.timeout.count()) + " ms"));
             curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(left));
+        }
+        if (options.cancelled) {
+            if (options.cancelled->load()) return exchange(Error("cancelled"));
+            curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, on_progress);
+            curl_easy_setopt(c, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(options.cancelled));
+            curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
         }
         if (options.stall_limit.count() > 0) {
             curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);

@@ -1,6 +1,7 @@
 #pragma once
 // One GET with libcurl, streamed into a sink. TLS verification stays at curl's defaults (always
 // on); redirects are followed here, hop by hop, so each new address passes the address rule.
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -31,6 +32,8 @@ struct HttpOptions {
     std::optional<uint64_t> body_limit;
     // A transfer under 1 byte per second for this long fails; zero means no limit.
     std::chrono::seconds stall_limit{0};
+    // Set from another thread to end the transfer early (the program is quitting).
+    const std::atomic<bool>* cancelled = nullptr;
     inline static constexpr int kMaxRedirects = 5;
 };
 

@@ -111,10 +111,11 @@ std::string download_folder_name(uint64_t pid, int64_t unix_ns) {
 }
 
 Result<std::filesystem::path> download_update(const UpdateInfo& info, ProgressCell& progress,
-                                              const InstallOptions& options) {
+                                              const InstallOptions& options, const std::atomic<bool>* cancelled) {
     HttpOptions http;
     http.rule = AddressRule::Download;
     http.stall_limit = options.stall_limit;
+    http.cancelled = cancelled;
     FileSink sink(info, progress, options);
     if (auto failure = http_get(info.url, http, sink)) {
         if (failure->stage == HttpFailure::Stage::Exchange) return failure->error.context("could not download the update");
@@ -143,9 +144,11 @@ Result<void> start_setup(const std::filesystem::path& setup, const std::filesyst
     return {};
 }
 
-Result<void> install_update(const UpdateInfo& info, ProgressCell& progress, const InstallOptions& options) {
-    auto file = download_update(info, progress, options);
+Result<void> install_update(const UpdateInfo& info, ProgressCell& progress, const InstallOptions& options,
+                            const std::atomic<bool>* cancelled) {
+    auto file = download_update(info, progress, options, cancelled);
     if (!file) return file.error();
+    if (cancelled && cancelled->load()) return Error("cancelled");
     auto own = own_program(options);
     if (!own) return own.error();
     return start_setup(*file, *own);

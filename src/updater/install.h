@@ -43,9 +43,11 @@ struct InstallOptions {
 std::string download_folder_name(uint64_t pid, int64_t unix_ns);
 
 // Downloads the update's file into a new folder under the temporary folder and checks it against
-// the digest; the verified file's path. A file that fails or does not match is deleted.
+// the digest; the verified file's path. A file that fails or does not match is deleted. Setting
+// `cancelled` ends the download early.
 Result<std::filesystem::path> download_update(const UpdateInfo& info, ProgressCell& progress,
-                                              const InstallOptions& options = {});
+                                              const InstallOptions& options = {},
+                                              const std::atomic<bool>* cancelled = nullptr);
 
 // Whether the program file at the path sits beside a regular file "Uninstall.exe" (links followed).
 bool installed_by_setup(const std::filesystem::path& program);
@@ -56,7 +58,9 @@ bool running_copy_installed_by_setup(const InstallOptions& options = {});
 // Starts the setup with "/S" and "/UPDATE", detached, when the program is still an installed copy.
 Result<void> start_setup(const std::filesystem::path& setup, const std::filesystem::path& own_program);
 
-// The whole install: download, check, start. Nothing is started after any error.
-Result<void> install_update(const UpdateInfo& info, ProgressCell& progress, const InstallOptions& options = {});
+// The whole install: download, check, start. Nothing is started after any error, nor once
+// `cancelled` is set.
+Result<void> install_update(const UpdateInfo& info, ProgressCell& progress, const InstallOptions& options = {},
+                            const std::atomic<bool>* cancelled = nullptr);
 
 }  // namespace korvix::updater

@@ -8,9 +8,9 @@ namespace korvix::updater {
 UpdaterHooks system_updater_hooks(InstallOptions options, std::function<void()> open_download_page,
                                   std::function<void()> quit) {
     UpdaterHooks h;
-    h.check = [] { return check_feed(feed_base_url()); };
-    h.install = [options](const UpdateInfo& info, ProgressCell& progress) {
-        return install_update(info, progress, options);
+    h.check = [](const CancelFlag& cancelled) { return check_feed(feed_base_url(), &cancelled); };
+    h.install = [options](const UpdateInfo& info, ProgressCell& progress, const CancelFlag& cancelled) {
+        return install_update(info, progress, options, &cancelled);
     };
     h.installed_copy = [options] { return running_copy_installed_by_setup(options); };
     h.auto_install = [] { return platform::environment_present(kAutoInstallVariable); };
@@ -23,21 +23,26 @@ UpdaterService::UpdaterService(Scheduler& scheduler, JobRunner& jobs, UpdaterHoo
     : scheduler_(scheduler), jobs_(jobs), hooks_(std::move(hooks)) {}
 
 UpdaterService::~UpdaterService() {
+    cancelled_->store(true);
     alive_.reset();
     progress_timer_.reset();
 }
 
 void UpdaterService::bind(AppState* state) {
     state_ = state;
-    if (!state_) progress_timer_.reset();
+    if (state_) return;
+    progress_timer_.reset();
+    cancelled_->store(true);
+    cancelled_ = std::make_shared<CancelFlag>(false);
 }
 
 void UpdaterService::start_check(bool manual) {
     std::weak_ptr<char> alive = alive_;
     auto check = hooks_.check;
-    jobs_.run([this, alive, check, manual]() -> std::function<void()> {
-        auto result = std::make_shared<Result<std::optional<UpdateInfo>>>(
-            check ? check() : Result<std::optional<UpdateInfo>>(Error("update checks are not available")));
+    auto cancelled = cancelled_;
+    jobs_.run([this, alive, check, cancelled, manual]() -> std::function<void()> {
+        auto result = std::make_shared<UpdateCheckResult>(check ? check(*cancelled)
+                                                                : UpdateCheckResult(Error("update checks are not available")));
         return [this, alive, result, manual] {
             if (!alive.lock() || !state_) return;
             const bool auto_install = result->ok() && result->value() && hooks_.auto_install && hooks_.auto_install();
@@ -56,8 +61,9 @@ void UpdaterService::start_install(const UpdateInfo& update) {
     std::weak_ptr<char> alive = alive_;
     auto install = hooks_.install;
     auto progress = progress_;
-    jobs_.run([this, alive, install, progress, update]() -> std::function<void()> {
-        auto outcome = std::make_shared<Result<void>>(install(update, *progress));
+    auto cancelled = cancelled_;
+    jobs_.run([this, alive, install, progress, cancelled, update]() -> std::function<void()> {
+        auto outcome = std::make_shared<Result<void>>(install(update, *progress, *cancelled));
         return [this, alive, outcome] {
             if (!alive.lock()) return;
             install_running_ = false;

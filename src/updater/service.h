@@ -12,10 +12,13 @@
 
 namespace korvix::updater {
 
+// Set when the program no longer wants a job's outcome; the job should end soon.
+using CancelFlag = std::atomic<bool>;
+
 // The blocking work and the platform's answers. The first two run on the background pool.
 struct UpdaterHooks {
-    std::function<Result<std::optional<UpdateInfo>>()> check;
-    std::function<Result<void>(const UpdateInfo&, ProgressCell&)> install;
+    std::function<UpdateCheckResult(const CancelFlag&)> check;
+    std::function<Result<void>(const UpdateInfo&, ProgressCell&, const CancelFlag&)> install;
     std::function<bool()> installed_copy;
     // Whether a found update is installed at once (KORVIX_UPDATE_AUTOINSTALL).
     std::function<bool()> auto_install;
@@ -38,7 +41,8 @@ public:
     UpdaterService(Scheduler& scheduler, JobRunner& jobs, UpdaterHooks hooks);
     ~UpdaterService() override;
 
-    // The state that outcomes go to; null drops every later outcome.
+    // The state that outcomes go to; null drops every later outcome and cancels the running jobs,
+    // so that the program's end does not wait for a slow server.
     void bind(AppState* state);
     bool install_running() const { return install_running_; }
 
@@ -57,6 +61,7 @@ private:
     bool install_running_ = false;
     std::shared_ptr<ProgressCell> progress_;
     std::unique_ptr<TimerHandle> progress_timer_;
+    std::shared_ptr<CancelFlag> cancelled_ = std::make_shared<CancelFlag>(false);
     // Outcomes that arrive after the service is gone are dropped.
     std::shared_ptr<char> alive_ = std::make_shared<char>(0);
 };

@@ -47,6 +47,7 @@ struct Client {
     std::vector<UpdateInfo> installs;
     int pages = 0;
     int quits = 0;
+    std::vector<bool> cancelled_at_start;
 };
 
 struct Fixture {
@@ -58,12 +59,14 @@ struct Fixture {
 
     Fixture() {
         UpdaterHooks hooks;
-        hooks.check = [this] {
+        hooks.check = [this](const updater::CancelFlag& cancelled) {
             ++client.checks;
+            client.cancelled_at_start.push_back(cancelled.load());
             return client.next_check;
         };
-        hooks.install = [this](const UpdateInfo& info, ProgressCell& progress) {
+        hooks.install = [this](const UpdateInfo& info, ProgressCell& progress, const updater::CancelFlag& cancelled) {
             client.installs.push_back(info);
+            client.cancelled_at_start.push_back(cancelled.load());
             progress.store(client.progress_during_install);
             return client.next_install;
         };
@@ -277,6 +280,21 @@ TEST(UpdaterService, CopyNotInstalledOpensTheDownloadPage) {
     EXPECT_TRUE(f.jobs.queued.empty());
     EXPECT_TRUE(f.state->update_status().is<UpdateStatus::Available>());
     EXPECT_EQ(f.h.redraws, 0);
+}
+
+TEST(UpdaterService, UnbindingCancelsRunningJobs) {
+    // The program's end waits for background jobs: a slow server must not hold it up.
+    Fixture f;
+    f.find_update();
+    f.state->install_update();
+    f.service->bind(nullptr);
+    f.jobs.run_all();
+    f.service->bind(f.state);
+    f.state->set_update_status(UpdateStatus::NotChecked{});
+    f.state->start_update_check(true);
+    f.jobs.run_all();
+    EXPECT_EQ(f.client.cancelled_at_start, (std::vector<bool>{false, true, false}));
+    EXPECT_EQ(f.client.quits, 0);
 }
 
 TEST(UpdaterService, LateOutcomesAreDropped) {

@@ -236,6 +236,25 @@ TEST_F(InstallTest, DownloadFailures) {
     EXPECT_EQ(fs::file_size(*empty), 0u);
 }
 
+TEST_F(InstallTest, CancellingEndsAStalledDownloadAtOnce) {
+    Route stall;
+    stall.generated = 100000;
+    stall.stall_after = 1000;
+    server.set("/stall.exe", stall);
+    std::atomic<bool> cancelled = false;
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        cancelled = true;
+    });
+    const auto started = std::chrono::steady_clock::now();
+    Result<void> r = install_update(info_for("/stall.exe", ""), progress, options, &cancelled);
+    canceller.join();
+    EXPECT_FALSE(r);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(fs::exists(marker));
+}
+
 TEST_F(InstallTest, SetupStartNeedsAnInstalledCopyAndAProgram) {
     const fs::path setup = scratch.path() / "setup.exe";
     write_file(setup, script);
