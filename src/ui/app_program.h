@@ -19,6 +19,7 @@
 #include "ui/main_window.h"
 #include "ui/monitors/popouts.h"
 #include "ui/qt_ports.h"
+#include "updater/service.h"
 
 namespace korvix {
 
@@ -41,6 +42,10 @@ struct ProgramOptions {
     std::function<void(AppState&, MonitorKind)> open_popout;
     // The machine's statistics, one source per sampler; the running system's when empty.
     std::function<std::unique_ptr<SystemStats>()> make_stats;
+    // The updater's temporary folder, stall limit and own-program path; the system's when empty.
+    updater::InstallOptions updater;
+    // Opens the download page for a copy that cannot update itself; the desktop's browser when empty.
+    std::function<void(const std::string& url)> open_url;
     // SIGTERM, SIGINT and SIGHUP quit the normal way (one program per process).
     bool handle_signals = false;
 };
@@ -96,7 +101,7 @@ private:
     FunctionTerminalLauncher launcher_;
     SystemFileProbe files_;
     std::unique_ptr<StoreWriter> store_writer_;
-    UnavailableUpdater updater_;
+    updater::UpdaterService updater_;
     std::unique_ptr<AppState> state_;
     std::unique_ptr<PopoutWindows> popouts_;
 
