@@ -36,7 +36,8 @@ menu_item() {
     [[ -n "$id" ]] || fail "no main window for the menu"
     eval "$(xdotool getwindowgeometry --shell "$id")"
     xdotool windowfocus --sync "$id"
-    xdotool mousemove --sync $((X + 16)) $((Y + 10)) click 1
+    # No --sync: it waits for a motion that never comes when the pointer is there already.
+    xdotool mousemove $((X + 16)) $((Y + 10)) sleep 0.2 click 1
     sleep 0.5
     xdotool key Right Right
     sleep 0.3
