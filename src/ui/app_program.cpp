@@ -193,11 +193,14 @@ void Program::install_action_handlers(AppState& state) {
         const auto action = static_cast<Action>(i);
         const auto kind = popout_kind(action);
         if (!kind) continue;
-        app_handlers_[action] = [this, s, k = *kind] {
-            if (options_.open_popout) options_.open_popout(*s, k);
-            else popouts_->open_monitor_window(k);
-        };
+        app_handlers_[action] = [this, k = *kind] { open_popout(k); };
     }
+}
+
+void Program::open_popout(MonitorKind kind) {
+    if (!live_state_) return;
+    if (options_.open_popout) options_.open_popout(*live_state_, kind);
+    else if (popouts_) popouts_->open_monitor_window(kind);
 }
 
 void Program::install_menu_bar() { menu_bar_installed_ = true; }

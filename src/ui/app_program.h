@@ -60,6 +60,9 @@ public:
     void start();
 
     AppState* state() const { return state_.get(); }
+    // Opens the pop-out of a kind or brings back the open one (the pop-out commands and the
+    // sidebar's resources panel).
+    void open_popout(MonitorKind kind);
     // The resource monitors' windows (present once the state is).
     PopoutWindows* popout_windows() const { return popouts_.get(); }
     // The open main window of an id, if any.
