@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCursor>
 #include <QPainter>
 #include <QTest>
 
@@ -198,6 +199,9 @@ struct PanelRig {
         host->show();
         QCoreApplication::processEvents();
     }
+    // The pointer goes back where it was, so no later test starts with a widget under it.
+    ~PanelRig() { QCursor::setPos(cursor_before); }
+    QPoint cursor_before = QCursor::pos();
     QWidget* find(const char* name) const { return panel->findChild<QWidget*>(name); }
 };
 
