@@ -9,50 +9,10 @@
 #include "ui/qt_color.h"
 #include "ui/theme_global.h"
 #include "ui/window_body.h"
-#include "util/utf8.h"
 
 namespace korvix {
 
 // ---- Title rules ----
-
-std::string clean_terminal_title(std::string_view title) {
-    const std::string valid = utf8::sanitize(title);
-    std::string out;
-    out.reserve(valid.size());
-    for (size_t i = 0; i < valid.size(); ++i) {
-        const auto b = static_cast<unsigned char>(valid[i]);
-        if (b < 0x20 || b == 0x7F) {
-            // Line breaks and tabs separate words; other controls just vanish.
-            if (b == '\t' || b == '\n' || b == '\r' || b == '\v' || b == '\f') out += ' ';
-            continue;
-        }
-        // C1 controls, U+0080..U+009F, are 0xC2 0x80..0x9F in UTF-8.
-        if (b == 0xC2 && i + 1 < valid.size()) {
-            const auto next = static_cast<unsigned char>(valid[i + 1]);
-            if (next >= 0x80 && next <= 0x9F) {
-                ++i;
-                continue;
-            }
-        }
-        out += valid[i];
-    }
-    std::string trimmed = trim_unicode_space(out);
-    if (utf8::char_count(trimmed) > kTerminalTitleChars)
-        trimmed = trim_unicode_space(utf8::cut_chars(trimmed, kTerminalTitleChars));
-    return trimmed;
-}
-
-std::string window_title(const AppState& state, const std::string& window_id) {
-    const Workspace* ws = state.active_workspace(window_id);
-    if (!ws) return "korvix";
-    if (ws->activePaneId) {
-        if (const TerminalSession* session = state.terminal(*ws->activePaneId)) {
-            const std::string shell_title = clean_terminal_title(session->title());
-            if (!shell_title.empty()) return ws->name + " \u00B7 " + shell_title;
-        }
-    }
-    return ws->name;
-}
 
 QString platform_window_title(const std::string& title) {
     QString text = QString::fromStdString(title);

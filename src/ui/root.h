@@ -11,6 +11,7 @@
 
 #include "state/app_state.h"
 #include "ui/actions.h"
+#include "viewmodel/window_title.h"
 
 class QCoreApplication;
 
@@ -18,14 +19,6 @@ namespace korvix {
 
 // ---- Title rules ----
 
-inline constexpr size_t kTerminalTitleChars = 200;
-
-// A shell's title as the window may show it: valid UTF-8, no control characters, white space
-// trimmed at both ends, at most kTerminalTitleChars characters.
-std::string clean_terminal_title(std::string_view title);
-// "korvix" without an active workspace; else its name, followed by " · " and the active
-// terminal's cleaned title when that is not empty.
-std::string window_title(const AppState& state, const std::string& window_id);
 // The text for QWidget::setWindowTitle, which would drop every "[*]".
 QString platform_window_title(const std::string& title);
 
