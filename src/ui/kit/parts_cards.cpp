@@ -1,5 +1,5 @@
 // Floating cards and the shadows they cast.
-#include "ui/parts.h"
+#include "ui/kit/parts.h"
 
 #include <QEvent>
 #include <QImage>

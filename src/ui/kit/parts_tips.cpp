@@ -1,5 +1,5 @@
 // Tooltips and drag previews.
-#include "ui/parts.h"
+#include "ui/kit/parts.h"
 
 #include <QHelpEvent>
 #include <algorithm>

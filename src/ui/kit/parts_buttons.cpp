@@ -1,9 +1,9 @@
 // Buttons, menu items and section labels.
-#include "ui/parts.h"
+#include "ui/kit/parts.h"
 
 #include <QHBoxLayout>
 
-#include "ui/theme_global.h"
+#include "ui/kit/theme_global.h"
 
 namespace korvix {
 

@@ -1,5 +1,5 @@
 // The base element of the widget kit, icons and the hover styles.
-#include "ui/parts.h"
+#include "ui/kit/parts.h"
 
 #include <QApplication>
 #include <QEnterEvent>
@@ -11,8 +11,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ui/qt_color.h"
-#include "ui/theme_global.h"
+#include "ui/kit/qt_color.h"
+#include "ui/kit/theme_global.h"
 
 namespace korvix {
 
