@@ -17,6 +17,7 @@
 #include "ui/actions.h"
 #include "ui/main_window.h"
 #include "ui/qt_ports.h"
+#include "ui/window_services.h"
 
 namespace korvix {
 
@@ -37,6 +38,8 @@ struct ProgramOptions {
     std::function<void()> request_quit;
     // Opens or brings back a pop-out; open_monitor_window when empty.
     std::function<void(AppState&, MonitorKind)> open_popout;
+    // The file manager, the browser and the folder prompt; the real ones where empty.
+    Desktop desktop;
     // SIGTERM, SIGINT and SIGHUP quit the normal way (one program per process).
     bool handle_signals = false;
 };
@@ -80,6 +83,7 @@ public:
 
 private:
     void on_close(const std::string& window_id);
+    WindowServices window_services();
 
     ProgramOptions options_;
     StderrSink stderr_sink_;

@@ -4,10 +4,15 @@
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include "ui/kit/qt_color.h"
 #include "ui/kit/theme_global.h"
+#include "terminal/view/view.h"
+#include "ui/overlay.h"
+#include "ui/sidebar/sidebar.h"
+#include "ui/terminal_launcher.h"
 #include "ui/window_body.h"
 
 namespace korvix {
@@ -49,22 +54,43 @@ void WorkspacePlaceholder::paintEvent(QPaintEvent*) {
 
 // ---- Root ----
 
-Root::Root(AppState& state, std::string window_id, QWidget* parent)
-    : QWidget(parent), state_(state), window_id_(std::move(window_id)) {
+Root::Root(AppState& state, std::string window_id, WindowServices services, QWidget* parent)
+    : QWidget(parent), state_(state), window_id_(std::move(window_id)), services_(std::move(services)) {
     setObjectName("root");
     setProperty("windowId", QString::fromStdString(window_id_));
     QFont f = QApplication::font();
     f.setPixelSize(13);
     setFont(f);
     setAutoFillBackground(false);
+    services_.desktop = complete_desktop(std::move(services_.desktop));
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    placeholder_ = new WorkspacePlaceholder(this);
-    layout->addWidget(placeholder_);
-    layout->addWidget(new WindowBody(state_, window_id_, this), 1);
+    overlay_ = new OverlayHost(this);
+    overlay_->dismiss_layer()->set_on_press([this] { state_.close_popover_and_pane_editor(); });
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    sidebar_ = new Sidebar(state_, services_, this, this);
+    row->addWidget(sidebar_);
+
+    panes_slot_ = new QWidget(this);
+    panes_slot_->setObjectName("panes");
+    auto* panes = new QVBoxLayout(panes_slot_);
+    panes->setContentsMargins(0, 0, 0, 0);
+    placeholder_ = new WorkspacePlaceholder(panes_slot_);
+    panes->addWidget(placeholder_);
+    body_ = new WindowBody(state_, window_id_, panes_slot_);
+    panes->addWidget(body_, 1);
+    row->addWidget(panes_slot_, 1);
+
+    settings_slot_ = new QWidget(this);
+    settings_slot_->setObjectName("settings-page");
+    settings_slot_->hide();
+    row->addWidget(settings_slot_, 1);
 
     observer_ = state_.observe([this] { request_sync(); });
+    // Focus entering a terminal of this window makes its pane the active one.
+    connect(qApp, &QApplication::focusChanged, this, &Root::on_focus_changed);
 
     title_tick_.setInterval(kTitleTickMs);
     connect(&title_tick_, &QTimer::timeout, this, [this] { refresh_title(); });
@@ -96,7 +122,7 @@ void Root::handle_action(Action action) {
     }
 }
 
-void Root::on_mouse_down() { state_.set_current_window(window_id_); }
+void Root::on_mouse_down(QWidget*) { state_.set_current_window(window_id_); }
 
 void Root::on_window_activated() {
     if (window()->isActiveWindow()) state_.set_current_window(window_id_);
@@ -149,18 +175,76 @@ void Root::request_sync() {
 }
 
 void Root::sync() {
+    // A focus change or a state operation run from inside the sync only posts another one.
+    if (syncing_) {
+        request_sync();
+        return;
+    }
+    syncing_ = true;
     dirty_ = false;
     ++sync_count_;
     apply_theme_palette();
     refresh_title();
-    const Workspace* ws = state_.active_workspace(window_id_);
-    placeholder_->set_text(ws ? QString::fromStdString(ws->name) : QString());
-    if (auto* body = findChild<WindowBody*>(QString(), Qt::FindDirectChildrenOnly)) {
-        body->sync();
-        placeholder_->setVisible(!body->shows_terminals());
-        body->setVisible(body->shows_terminals());
+    WindowViewModel vm = build_window_view_model(state_, window_id_, static_cast<float>(height()), focused_panes());
+    if (!vm_ || *vm_ != vm) {
+        ++sync_changes_;
+        sidebar_->setVisible(!vm.sidebar_hidden);
+        sidebar_->sync(vm, nullptr);
+        panes_slot_->setVisible(!vm.settings_open);
+        settings_slot_->setVisible(vm.settings_open);
+        body_->sync();
+        const bool shows = body_->shows_terminals();
+        placeholder_->set_text(vm.active_workspace ? QString::fromStdString(vm.active_workspace->name) : QString());
+        placeholder_->setVisible(!shows);
+        body_->setVisible(shows);
+        overlay_->show_dismiss_layer(vm.shows_dismiss_layer());
+        overlay_->restack();
+        vm_ = std::move(vm);
     }
-    update();
+    take_focus_request();
+    syncing_ = false;
+}
+
+void Root::take_focus_request() {
+    const std::optional<std::string> pane = state_.take_focus_request(window_id_);
+    if (!pane) return;
+    TerminalView* view = terminal_view_of(state_, *pane);
+    if (view && view->window() == window() && window()->focusWidget() != view) view->setFocus(Qt::OtherFocusReason);
+}
+
+std::set<std::string> Root::focused_panes() const {
+    std::set<std::string> out;
+    QWidget* focus = window()->focusWidget();
+    if (!focus) return out;
+    for (const std::string& id : state_.terminal_ids()) {
+        TerminalView* view = terminal_view_of(state_, id);
+        if (view && (view == focus || view->isAncestorOf(focus))) {
+            out.insert(id);
+            break;
+        }
+    }
+    return out;
+}
+
+void Root::on_focus_changed(QWidget* old, QWidget* now) {
+    if (!now || now->window() != window()) return;
+    for (const std::string& id : state_.terminal_ids()) {
+        TerminalView* view = terminal_view_of(state_, id);
+        if (!view || !(view == now || view->isAncestorOf(now))) continue;
+        // A change inside the same terminal is no news.
+        if (old && (view == old || view->isAncestorOf(old))) return;
+        const Workspace* ws = state_.workspace_of_pane(id);
+        if (ws && ws->activePaneId != id) state_.set_active_pane(id);
+        else request_sync();  // the focused pane is part of the window's record
+        return;
+    }
+    if (vm_ && !vm_->focused_panes.empty()) request_sync();
+}
+
+void Root::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // The window's height decides where menus open.
+    request_sync();
 }
 
 void Root::apply_theme_palette() {
@@ -211,7 +295,7 @@ protected:
         if ((t == QEvent::MouseButtonPress || t == QEvent::MouseButtonDblClick) && obj->isWidgetType()) {
             // Ignored presses travel up to the parents and pass here again; setting the same
             // current window twice is harmless.
-            if (Root* root = Root::of(static_cast<QWidget*>(obj))) root->on_mouse_down();
+            if (Root* root = Root::of(static_cast<QWidget*>(obj))) root->on_mouse_down(static_cast<QWidget*>(obj));
         }
         return false;
     }

@@ -5,12 +5,15 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
-#include <string>
 #include <optional>
+#include <set>
+#include <string>
 #include <string_view>
 
 #include "state/app_state.h"
 #include "ui/actions.h"
+#include "ui/window_services.h"
+#include "viewmodel/window_view_model.h"
 #include "viewmodel/window_title.h"
 
 class QCoreApplication;
@@ -37,6 +40,10 @@ private:
     QString text_;
 };
 
+class OverlayHost;
+class Sidebar;
+class WindowBody;
+
 class Root final : public QWidget {
     Q_OBJECT
 public:
@@ -44,7 +51,7 @@ public:
     inline static constexpr int kBoundsSettleMs = 150;
 
     // The state outlives every root.
-    Root(AppState& state, std::string window_id, QWidget* parent = nullptr);
+    Root(AppState& state, std::string window_id, WindowServices services = {}, QWidget* parent = nullptr);
     ~Root() override;
 
     const std::string& window_id() const { return window_id_; }
@@ -53,8 +60,8 @@ public:
     // Window commands; each first makes this window the current one.
     void handle_action(Action action);
 
-    // Hooks of the window.
-    void on_mouse_down();
+    // Hooks of the window. `target` is the widget the press is for.
+    void on_mouse_down(QWidget* target = nullptr);
     void on_window_activated();
     // A move, resize or state change; the rectangle is read once they settle.
     void on_bounds_changed();
@@ -66,29 +73,55 @@ public:
 
     // Coalesced: one sync per turn of the event loop, however many changes arrive.
     void request_sync();
-    // Brings the view up to date with the state now.
+    // Brings the view up to date with the state now. A record equal to the last one touches no
+    // widget.
     void sync();
     int sync_count() const { return sync_count_; }
+    // Syncs that found something to change.
+    int sync_changes() const { return sync_changes_; }
     // The stock parts of the window (menu bar, menus) in the installed theme's colours.
     void apply_theme_palette();
+
+    Sidebar* sidebar() const { return sidebar_; }
+    OverlayHost* overlay() const { return overlay_; }
+    // Shown in place of the panes area while the settings page is open.
+    QWidget* settings_slot() const { return settings_slot_; }
+    // The panes area's place: for now the active workspace's terminals, tiled.
+    QWidget* panes_slot() const { return panes_slot_; }
+    const std::optional<WindowViewModel>& view_model() const { return vm_; }
+    const WindowServices& services() const { return services_; }
 
     // The root of the main window that holds the widget, if any.
     static Root* of(QWidget* widget);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    std::set<std::string> focused_panes() const;
+    void on_focus_changed(QWidget* old, QWidget* now);
+    void take_focus_request();
+
     AppState& state_;
     std::string window_id_;
+    WindowServices services_;
     std::string last_title_;
     AppState::ObserverId observer_ = 0;
     bool dirty_ = false;
     bool sync_posted_ = false;
+    bool syncing_ = false;
     int sync_count_ = 0;
+    int sync_changes_ = 0;
     QTimer title_tick_;
     QTimer bounds_settle_;
+    OverlayHost* overlay_ = nullptr;
+    Sidebar* sidebar_ = nullptr;
+    QWidget* panes_slot_ = nullptr;
+    QWidget* settings_slot_ = nullptr;
     WorkspacePlaceholder* placeholder_ = nullptr;
+    WindowBody* body_ = nullptr;
+    std::optional<WindowViewModel> vm_;
     std::optional<Theme> palette_theme_;
 };
 

@@ -27,6 +27,12 @@ ThemeColor ThemeColor::mix(ThemeColor a, ThemeColor b, float t) {
     return c;
 }
 
+ThemeColor ThemeColor::pane(PaneColor color) {
+    ThemeColor c;
+    c.fn_ = [color](const Theme& theme) { return theme.pane_color(color); };
+    return c;
+}
+
 ThemeColor ThemeColor::times_alpha(float f) const {
     ThemeColor c;
     c.fn_ = [base = *this, f](const Theme& theme) { return base.resolve(theme).with_alpha_factor(f); };
@@ -55,6 +61,20 @@ void Part::set_text_color(ThemeColor color) { text_color_ = std::move(color), up
 void Part::set_border(ThemeColor color, qreal width) {
     border_ = std::move(color);
     border_width_ = width;
+    update();
+}
+void Part::set_border_sides(Qt::Edges sides) {
+    if (sides == border_sides_) return;
+    border_sides_ = sides;
+    update();
+}
+void Part::set_word_wrap(bool wrap) {
+    if (wrap == wrap_) return;
+    wrap_ = wrap;
+    QSizePolicy policy = sizePolicy();
+    policy.setHeightForWidth(wrap);
+    setSizePolicy(policy);
+    updateGeometry();
     update();
 }
 void Part::set_radius(qreal px) { radius_ = px, update(); }
@@ -165,6 +185,16 @@ QSize Part::sizeHint() const {
     return own.expandedTo(QWidget::sizeHint());
 }
 
+bool Part::hasHeightForWidth() const { return wrap_ && !text_.isEmpty(); }
+
+int Part::heightForWidth(int width) const {
+    if (!hasHeightForWidth()) return QWidget::heightForWidth(width);
+    const QFontMetricsF fm(text_font());
+    const qreal inner = std::max<qreal>(1, width - pad_l_ - pad_r_);
+    const QRectF r = fm.boundingRect(QRectF(0, 0, inner, 1e6), Qt::TextWordWrap, text_);
+    return static_cast<int>(std::ceil(r.height() + pad_t_ + pad_b_));
+}
+
 QSize Part::minimumSizeHint() const {
     return text_.isEmpty() ? QWidget::minimumSizeHint() : QSize(0, sizeHint().height());
 }
@@ -177,7 +207,15 @@ void Part::paint_box(QPainter& p) const {
         path.addRoundedRect(r, radius_, radius_);
         p.fillPath(path, to_qcolor(*bg));
     }
-    if (border_ && border_width_ > 0) {
+    const Qt::Edges all = Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge;
+    if (border_ && border_width_ > 0 && border_sides_ != all) {
+        const QColor c = to_qcolor(border_.resolve(current_theme()));
+        const qreal w = border_width_;
+        if (border_sides_ & Qt::LeftEdge) p.fillRect(QRectF(r.left(), r.top(), w, r.height()), c);
+        if (border_sides_ & Qt::RightEdge) p.fillRect(QRectF(r.right() - w, r.top(), w, r.height()), c);
+        if (border_sides_ & Qt::TopEdge) p.fillRect(QRectF(r.left(), r.top(), r.width(), w), c);
+        if (border_sides_ & Qt::BottomEdge) p.fillRect(QRectF(r.left(), r.bottom() - w, r.width(), w), c);
+    } else if (border_ && border_width_ > 0) {
         const qreal half = border_width_ / 2;
         QPen pen(to_qcolor(border_.resolve(current_theme())), border_width_);
         p.setPen(pen);
@@ -196,9 +234,13 @@ void Part::paintEvent(QPaintEvent*) {
         p.setFont(text_font());
         p.setPen(to_qcolor(current_text_color()));
         const QRectF box = content_rect();
-        const QString shown = QFontMetricsF(text_font()).elidedText(text_, Qt::ElideRight, box.width());
-        p.drawText(box, Qt::AlignVCenter | (centered_ ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::TextSingleLine,
-                   shown);
+        const Qt::Alignment h = centered_ ? Qt::AlignHCenter : Qt::AlignLeft;
+        if (wrap_) {
+            p.drawText(box, Qt::AlignTop | h | Qt::TextWordWrap, text_);
+        } else {
+            const QString shown = QFontMetricsF(text_font()).elidedText(text_, Qt::ElideRight, box.width());
+            p.drawText(box, Qt::AlignVCenter | h | Qt::TextSingleLine, shown);
+        }
     }
 }
 

@@ -70,8 +70,16 @@ protected:
     }
 
 private:
+    // The window's overlay host when it has one (so the bubble stays under a drag ghost), else the
+    // window itself.
+    static QWidget* host_of(QWidget* w) {
+        for (QWidget* p = w; p; p = p->parentWidget())
+            if (p->property("korvixOverlayHost").toBool()) return p;
+        return w->window();
+    }
+
     void show(QWidget* w, QPoint pos) {
-        QWidget* host = w->window();
+        QWidget* host = host_of(w);
         if (!tip_ || tip_->parentWidget() != host) {
             hide();
             tip_ = new Tip(w->toolTip(), host);
