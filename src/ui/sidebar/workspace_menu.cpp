@@ -116,6 +116,9 @@ void WorkspaceMenuCard::rebuild(const WorkspaceMenuModel& model) {
             }
         }
     }
+    // New children count in the size only once shown.
+    for (int i = 0; i < layout->count(); ++i)
+        if (QWidget* w = layout->itemAt(i)->widget()) w->show();
     layout->activate();
     card_->adjustSize();
 }
