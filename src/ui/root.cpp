@@ -13,6 +13,7 @@
 #include "ui/overlay.h"
 #include "ui/sidebar/sidebar.h"
 #include "ui/terminal_launcher.h"
+#include "ui/text_input.h"
 #include "ui/window_body.h"
 
 namespace korvix {
@@ -122,7 +123,14 @@ void Root::handle_action(Action action) {
     }
 }
 
-void Root::on_mouse_down(QWidget*) { state_.set_current_window(window_id_); }
+void Root::on_mouse_down(QWidget* target) {
+    state_.set_current_window(window_id_);
+    // A press anywhere outside the focused rename field takes the focus from it, which ends the
+    // rename as a blur; controls that take no focus would leave it focused otherwise.
+    TextInput* input = rename_input();
+    if (input && target && window()->focusWidget() == input && target != input && !input->isAncestorOf(target))
+        input->clearFocus();
+}
 
 void Root::on_window_activated() {
     if (window()->isActiveWindow()) state_.set_current_window(window_id_);
@@ -174,6 +182,12 @@ void Root::request_sync() {
         Qt::QueuedConnection);
 }
 
+WindowViewModel Root::build_view_model() const {
+    return build_window_view_model(state_, window_id_, static_cast<float>(height()), focused_panes());
+}
+
+TextInput* Root::rename_input() const { return rename_ ? rename_->input.data() : nullptr; }
+
 void Root::sync() {
     // A focus change or a state operation run from inside the sync only posts another one.
     if (syncing_) {
@@ -185,11 +199,25 @@ void Root::sync() {
     ++sync_count_;
     apply_theme_palette();
     refresh_title();
-    WindowViewModel vm = build_window_view_model(state_, window_id_, static_cast<float>(height()), focused_panes());
-    if (!vm_ || *vm_ != vm) {
+    WindowViewModel vm = build_view_model();
+    if (settle_held_rename(vm)) vm = build_view_model();
+    // The rename field exists while this window renames one of its workspaces.
+    if (!rename_ && vm.rename) {
+        if (const Workspace* ws = vm.workspace(vm.rename->id)) {
+            TextInput* input = new_rename_input(ws->name, this);
+            input->setObjectName("rename-input");
+            input->hide();
+            const TextInput* sender = input;
+            connect(input, &TextInput::text_event, this,
+                    [this, sender](const TextInputEvent& event) { on_rename_event(sender, event); });
+            rename_ = RenameEditor{*vm.rename, input};
+            rename_fresh_ = true;
+        }
+    }
+    if (!vm_ || *vm_ != vm || rename_fresh_) {
         ++sync_changes_;
         sidebar_->setVisible(!vm.sidebar_hidden);
-        sidebar_->sync(vm, nullptr);
+        sidebar_->sync(vm, rename_input());
         panes_slot_->setVisible(!vm.settings_open);
         settings_slot_->setVisible(vm.settings_open);
         body_->sync();
@@ -202,7 +230,55 @@ void Root::sync() {
         vm_ = std::move(vm);
     }
     take_focus_request();
+    // Last, so that a terminal focused for the same change does not take it away again.
+    if (rename_fresh_) {
+        rename_fresh_ = false;
+        if (TextInput* input = rename_input(); input && input->isVisibleTo(this)) input->setFocus(Qt::OtherFocusReason);
+    }
     syncing_ = false;
+}
+
+bool Root::settle_held_rename(const WindowViewModel& vm) {
+    if (!rename_) return false;
+    if (!rename_->input) {
+        rename_.reset();
+        return false;
+    }
+    const HeldRename fate = held_rename_fate(rename_->target, vm, state_.editing());
+    if (fate == HeldRename::Keep) return false;
+    RenameEditor taken = std::move(*rename_);
+    rename_.reset();
+    const std::string text = taken.input->text();
+    taken.input->deleteLater();
+    switch (fate) {
+        case HeldRename::Commit: state_.commit_rename(text, taken.target, false); return true;
+        case HeldRename::RenameOnly: state_.rename_workspace(taken.target.id, text); return true;
+        case HeldRename::Drop:
+        case HeldRename::Keep: break;
+    }
+    return false;
+}
+
+void Root::on_rename_event(const TextInput* input, const TextInputEvent& event) {
+    // An event of a field this window no longer holds (one replaced by another workspace's) must
+    // not rename the workspace of the field that replaced it.
+    if (!rename_ || rename_->input != input) return;
+    switch (event.kind) {
+        case TextInputEvent::Kind::Submit: end_rename(event.text, true); break;
+        case TextInputEvent::Kind::Cancel: end_rename(std::nullopt, true); break;
+        case TextInputEvent::Kind::Blurred: end_rename(event.text, false); break;
+        case TextInputEvent::Kind::Changed:
+        case TextInputEvent::Kind::Tab: break;
+    }
+}
+
+void Root::end_rename(std::optional<std::string> text, bool refocus) {
+    if (!rename_) return;
+    RenameEditor taken = std::move(*rename_);
+    rename_.reset();
+    state_.commit_rename(std::move(text), taken.target, refocus);
+    // The field is inside its own key or focus handler right now.
+    if (taken.input) taken.input->deleteLater();
 }
 
 void Root::take_focus_request() {

@@ -13,6 +13,7 @@
 #include "state/app_state.h"
 #include "ui/actions.h"
 #include "ui/window_services.h"
+#include "viewmodel/sidebar_model.h"
 #include "viewmodel/window_view_model.h"
 #include "viewmodel/window_title.h"
 
@@ -42,6 +43,8 @@ private:
 
 class OverlayHost;
 class Sidebar;
+class TextInput;
+struct TextInputEvent;
 class WindowBody;
 
 class Root final : public QWidget {
@@ -89,6 +92,8 @@ public:
     // The panes area's place: for now the active workspace's terminals, tiled.
     QWidget* panes_slot() const { return panes_slot_; }
     const std::optional<WindowViewModel>& view_model() const { return vm_; }
+    // The inline rename field while this window shows one.
+    TextInput* rename_input() const;
     const WindowServices& services() const { return services_; }
 
     // The root of the main window that holds the widget, if any.
@@ -99,6 +104,16 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    struct RenameEditor {
+        EditTarget target;
+        QPointer<TextInput> input;
+    };
+
+    WindowViewModel build_view_model() const;
+    // Applies what became of a held rename field; true when that changed the state.
+    bool settle_held_rename(const WindowViewModel& vm);
+    void on_rename_event(const TextInput* input, const TextInputEvent& event);
+    void end_rename(std::optional<std::string> text, bool refocus);
     std::set<std::string> focused_panes() const;
     void on_focus_changed(QWidget* old, QWidget* now);
     void take_focus_request();
@@ -122,6 +137,8 @@ private:
     WorkspacePlaceholder* placeholder_ = nullptr;
     WindowBody* body_ = nullptr;
     std::optional<WindowViewModel> vm_;
+    std::optional<RenameEditor> rename_;
+    bool rename_fresh_ = false;
     std::optional<Theme> palette_theme_;
 };
 

@@ -109,22 +109,22 @@ WorkspaceMenuModel build_workspace_menu(const Workspace& workspace, bool confirm
         return menu;
     }
     auto item = [&](std::string id, std::string label, MenuCommand command) {
-        MenuEntry e;
+        WorkspaceMenuEntry e;
         e.id = std::move(id);
         e.label = std::move(label);
         e.command = command;
         menu.entries.push_back(std::move(e));
     };
     auto section = [&](std::string label) {
-        MenuEntry e;
-        e.kind = MenuEntry::Kind::Section;
+        WorkspaceMenuEntry e;
+        e.kind = WorkspaceMenuEntry::Kind::Section;
         e.label = std::move(label);
         menu.entries.push_back(std::move(e));
     };
     item("m-rename", "Rename", MenuCommand::Rename);
     section("Project folder");
-    MenuEntry line;
-    line.kind = MenuEntry::Kind::FolderLine;
+    WorkspaceMenuEntry line;
+    line.kind = WorkspaceMenuEntry::Kind::FolderLine;
     line.label = menu.has_folder ? workspace.folder : "Not set. New terminals start in your home folder.";
     menu.entries.push_back(std::move(line));
     item("m-folder", menu.has_folder ? "Change folder\u2026" : "Choose folder\u2026", MenuCommand::ChooseFolder);
@@ -141,8 +141,8 @@ WorkspaceMenuModel build_workspace_menu(const Workspace& workspace, bool confirm
         menu.entries.back().window = others[k];
     }
     item("m-move-new", "New window", MenuCommand::MoveToNew);
-    MenuEntry divider;
-    divider.kind = MenuEntry::Kind::Divider;
+    WorkspaceMenuEntry divider;
+    divider.kind = WorkspaceMenuEntry::Kind::Divider;
     menu.entries.push_back(std::move(divider));
     item("m-delete", "Delete\u2026", MenuCommand::Delete);
     menu.entries.back().danger = true;

@@ -74,7 +74,7 @@ SidebarModel build_sidebar_model(const WindowViewModel& vm);
 
 enum class MenuCommand : uint8_t { Rename, ChooseFolder, RevealFolder, ClearFolder, TogglePark, MoveTo, MoveToNew, Delete };
 
-struct MenuEntry {
+struct WorkspaceMenuEntry {
     enum class Kind : uint8_t { Item, Section, FolderLine, Divider };
     Kind kind = Kind::Item;
     std::string id;                  // element id name of an item
@@ -83,13 +83,13 @@ struct MenuEntry {
     bool danger = false;
     MenuCommand command = MenuCommand::Rename;
     std::string window;  // the target of a move
-    bool operator==(const MenuEntry&) const = default;
+    bool operator==(const WorkspaceMenuEntry&) const = default;
 };
 
 struct WorkspaceMenuModel {
     std::string workspace_id;
     bool confirming = false;
-    std::vector<MenuEntry> entries;  // the menu; empty while confirming
+    std::vector<WorkspaceMenuEntry> entries;  // the menu; empty while confirming
     std::string confirm_text;        // the delete confirmation's question
     bool has_folder = false;
     size_t other_windows = 0;

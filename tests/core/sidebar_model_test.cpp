@@ -167,12 +167,12 @@ TEST(WorkspaceMenu, ConfirmationText) {
 
 std::vector<std::string> entry_ids(const WorkspaceMenuModel& m) {
     std::vector<std::string> out;
-    for (const MenuEntry& e : m.entries) {
+    for (const WorkspaceMenuEntry& e : m.entries) {
         switch (e.kind) {
-            case MenuEntry::Kind::Item: out.push_back(e.index ? e.id + ":" + std::to_string(*e.index) : e.id); break;
-            case MenuEntry::Kind::Section: out.push_back("# " + e.label); break;
-            case MenuEntry::Kind::FolderLine: out.push_back("= " + e.label); break;
-            case MenuEntry::Kind::Divider: out.push_back("--"); break;
+            case WorkspaceMenuEntry::Kind::Item: out.push_back(e.index ? e.id + ":" + std::to_string(*e.index) : e.id); break;
+            case WorkspaceMenuEntry::Kind::Section: out.push_back("# " + e.label); break;
+            case WorkspaceMenuEntry::Kind::FolderLine: out.push_back("= " + e.label); break;
+            case WorkspaceMenuEntry::Kind::Divider: out.push_back("--"); break;
         }
     }
     return out;
@@ -191,7 +191,7 @@ TEST(WorkspaceMenu, ItemsFollowTheFolderParkingAndWindows) {
     EXPECT_EQ(m.entries[7].window, "w2");
     EXPECT_EQ(m.entries.back().label, "Delete\u2026");
     EXPECT_TRUE(m.entries.back().danger);
-    EXPECT_EQ(std::count_if(m.entries.begin(), m.entries.end(), [](const MenuEntry& e) { return e.danger; }), 1);
+    EXPECT_EQ(std::count_if(m.entries.begin(), m.entries.end(), [](const WorkspaceMenuEntry& e) { return e.danger; }), 1);
 
     ws.folder = "/home/u/projects/<web>";
     ws.parked = true;

@@ -12,6 +12,7 @@
 #include "ui/sidebar/sidebar.h"
 #include "ui/sidebar/workspace_menu.h"
 #include "ui/sidebar/workspace_row.h"
+#include "ui/text_input.h"
 
 namespace korvix::uitest {
 namespace {
@@ -38,7 +39,7 @@ struct Recorded {
 };
 
 class SidebarTest : public ProgramTest {
-protected:
+public:
     // main: "Alpha" (pa1 named "server" with a note, pa2 unnamed), "Beta" (pb1), "Parked" (pp1,
     // parked); w2: "Gamma" (pc1).
     void SetUp() override {
@@ -161,6 +162,115 @@ TEST_F(SidebarTest, DoubleClickSelectsThenOpensTheRename) {
     EXPECT_EQ(state().active_workspace("main")->id, "wb");
     EXPECT_EQ(state().editing(), EditTarget::workspace("wb"));
     EXPECT_EQ(state().editor_window(), "main");
+    // The field sits in the row, focused, its whole text selected; the other window has none.
+    auto* input = qobject_cast<TextInput*>(el("rename-input"));
+    ASSERT_NE(input, nullptr);
+    EXPECT_TRUE(el("ws:1")->isAncestorOf(input));
+    EXPECT_EQ(input->text(), "Beta");
+    EXPECT_EQ(window("main")->focusWidget(), input);
+    EXPECT_EQ(find_element(root("w2"), "rename-input"), nullptr);
+    // Typing replaces the selection.
+    QTest::keyClicks(input, "Web");
+    EXPECT_EQ(input->text(), "Web");
+}
+
+// Opens the rename field of ws:1 ("Beta") and types over its name.
+TextInput* rename_beta(SidebarTest& t, const QString& typed);
+
+TEST_F(SidebarTest, RenameEndsWithEnterEscapeOrAClickOutside) {
+    struct Case {
+        const char* name;
+        std::function<void(SidebarTest&, TextInput*)> end;
+        std::string name_after;
+    };
+    const std::vector<Case> cases = {
+        {"enter", [](SidebarTest&, TextInput* in) { QTest::keyClick(in, Qt::Key_Return); }, "Web"},
+        {"escape", [](SidebarTest&, TextInput* in) { QTest::keyClick(in, Qt::Key_Escape); }, "Beta"},
+        {"click on another row",
+         [](SidebarTest& t, TextInput*) { t.click(t.el("ws:0")); }, "Web"},
+        {"click on the empty panes area",
+         [](SidebarTest& t, TextInput*) { t.click(t.el("panes")); }, "Web"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        state().rename_workspace("wb", "Beta");
+        TextInput* input = rename_beta(*this, "Web");
+        ASSERT_NE(input, nullptr);
+        QPointer<TextInput> alive = input;
+        state().take_focus_request("main");
+        c.end(*this, input);
+        settle();
+        EXPECT_EQ(state().find_workspace("wb")->name, c.name_after);
+        EXPECT_FALSE(state().editing());
+        EXPECT_EQ(el("rename-input"), nullptr);
+        EXPECT_TRUE(alive.isNull());
+        EXPECT_EQ(part(root(), "ws:1")->property("fullText").toString(), QString::fromStdString(c.name_after));
+    }
+}
+
+TEST_F(SidebarTest, RenameSurvivesAnotherWindowBecomingActive) {
+    TextInput* input = rename_beta(*this, "Web");
+    ASSERT_NE(input, nullptr);
+    window("w2")->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window("w2")));
+    settle();
+    EXPECT_EQ(state().editing(), EditTarget::workspace("wb"));
+    EXPECT_EQ(el("rename-input"), input);
+    EXPECT_EQ(state().find_workspace("wb")->name, "Beta");
+    window("main")->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window("main")));
+    QTest::keyClick(input, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(state().find_workspace("wb")->name, "Web");
+}
+
+TEST_F(SidebarTest, AHeldRenameFieldWhoseTargetWentAway) {
+    // Its workspace deleted: the field goes, the editor closes, nothing else is renamed.
+    rename_beta(*this, "Web");
+    state().remove_workspace("wb");
+    settle();
+    EXPECT_EQ(el("rename-input"), nullptr);
+    EXPECT_FALSE(state().editing());
+    EXPECT_EQ(state().find_workspace("wa")->name, "Alpha");
+
+    // Replaced by another workspace's rename: the typed text renames neither of them.
+    state().add_workspace();
+    settle();
+    const std::string fresh = state().active_workspace("main")->id;
+    const std::string fresh_name = state().find_workspace(fresh)->name;
+    click(el("ws:0"), true);
+    auto* first = qobject_cast<TextInput*>(el("rename-input"));
+    ASSERT_NE(first, nullptr);
+    QTest::keyClicks(first, "Typed");
+    QPointer<TextInput> old = first;
+    state().set_current_window("main");
+    state().open_editor(EditTarget::workspace(fresh));
+    settle();
+    EXPECT_EQ(state().find_workspace("wa")->name, "Alpha");
+    EXPECT_EQ(state().find_workspace(fresh)->name, fresh_name);
+    auto* second = qobject_cast<TextInput*>(el("rename-input"));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->text(), fresh_name);
+    EXPECT_TRUE(old.isNull());
+    QTest::keyClick(second, Qt::Key_Escape);
+    settle();
+
+    // The rename closed behind its back (a menu opened): what was typed is kept, as a blur would.
+    click(el("ws:0"), true);
+    auto* third = qobject_cast<TextInput*>(el("rename-input"));
+    ASSERT_NE(third, nullptr);
+    QTest::keyClicks(third, "Kept");
+    state().toggle_popover(Popover::layout_picker());
+    settle();
+    EXPECT_EQ(state().find_workspace("wa")->name, "Kept");
+    EXPECT_EQ(el("rename-input"), nullptr);
+}
+
+TextInput* rename_beta(SidebarTest& t, const QString& typed) {
+    t.click(t.el("ws:1"), true);
+    auto* input = qobject_cast<TextInput*>(t.el("rename-input"));
+    if (input) QTest::keyClicks(input, typed);
+    return input;
 }
 
 TEST_F(SidebarTest, MenuOpensClosesAndIsNotReopenedByItsOwnButton) {

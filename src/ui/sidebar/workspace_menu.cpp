@@ -79,18 +79,18 @@ void WorkspaceMenuCard::rebuild(const WorkspaceMenuModel& model) {
         col->addLayout(buttons);
         layout->addWidget(box);
     } else {
-        for (const MenuEntry& entry : model.entries) {
+        for (const WorkspaceMenuEntry& entry : model.entries) {
             switch (entry.kind) {
-                case MenuEntry::Kind::Item: {
+                case WorkspaceMenuEntry::Kind::Item: {
                     const ElementId id = entry.index ? ElementId(entry.id, *entry.index) : ElementId(entry.id);
                     layout->addWidget(menu_item(id, QString::fromStdString(entry.label), entry.danger,
                                                 [this, entry] { run(entry); }));
                     break;
                 }
-                case MenuEntry::Kind::Section:
+                case WorkspaceMenuEntry::Kind::Section:
                     layout->addWidget(section_label(QString::fromStdString(entry.label)));
                     break;
-                case MenuEntry::Kind::FolderLine: {
+                case WorkspaceMenuEntry::Kind::FolderLine: {
                     auto* line = new Part(card_);
                     line->setObjectName(QStringLiteral("folder-line"));
                     line->set_padding(0.5 * kRemPx, 0, 0.5 * kRemPx, 0.25 * kRemPx);
@@ -101,7 +101,7 @@ void WorkspaceMenuCard::rebuild(const WorkspaceMenuModel& model) {
                     layout->addWidget(line);
                     break;
                 }
-                case MenuEntry::Kind::Divider: {
+                case WorkspaceMenuEntry::Kind::Divider: {
                     auto* wrap = new QWidget(card_);
                     auto* wl = new QVBoxLayout(wrap);
                     const int m = static_cast<int>(0.25 * kRemPx);
@@ -123,7 +123,7 @@ void WorkspaceMenuCard::rebuild(const WorkspaceMenuModel& model) {
     card_->adjustSize();
 }
 
-void WorkspaceMenuCard::run(const MenuEntry& entry) {
+void WorkspaceMenuCard::run(const WorkspaceMenuEntry& entry) {
     const std::string id = model_ ? model_->workspace_id : std::string();
     switch (entry.command) {
         case MenuCommand::Rename: state_.open_editor(EditTarget::workspace(id)); break;

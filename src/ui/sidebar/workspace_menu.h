@@ -25,7 +25,7 @@ public:
 
 private:
     void rebuild(const WorkspaceMenuModel& model);
-    void run(const MenuEntry& entry);
+    void run(const WorkspaceMenuEntry& entry);
 
     AppState& state_;
     const WindowServices& services_;
