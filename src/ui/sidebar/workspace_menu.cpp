@@ -119,8 +119,10 @@ void WorkspaceMenuCard::rebuild(const WorkspaceMenuModel& model) {
     // New children count in the size only once shown.
     for (int i = 0; i < layout->count(); ++i)
         if (QWidget* w = layout->itemAt(i)->widget()) w->show();
+    // adjustSize() ignores a wrapped text's height outside a top-level window: ask the layout.
     layout->activate();
-    card_->adjustSize();
+    const int width = card_->width();
+    card_->resize(width, layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : card_->sizeHint().height());
 }
 
 void WorkspaceMenuCard::run(const WorkspaceMenuEntry& entry) {
