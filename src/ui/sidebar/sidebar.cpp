@@ -294,28 +294,21 @@ void Sidebar::sync(const WindowViewModel& vm, QWidget* rename_input) {
     }
     rows_ = std::move(rows);
 
-    // The active workspace's terminals, one entry per pane id.
-    std::map<std::string, PaneEntry*> entries;
+    // The active workspace's terminals: entries by position, so switching workspaces reuses them.
     auto* eb = static_cast<QVBoxLayout*>(entries_block_->layout());
-    for (size_t i = 0; i < model.entries.size(); ++i) {
-        const PaneEntryModel& e = model.entries[i];
-        auto it = entries_.find(e.pane_id);
-        PaneEntry* entry = it == entries_.end() ? new PaneEntry(state_, entries_block_) : it->second;
-        entry->sync(e);
-        if (eb->indexOf(entry) != static_cast<int>(i)) {
-            eb->removeWidget(entry);
-            eb->insertWidget(static_cast<int>(i), entry);
+    while (entries_.size() < model.entries.size()) {
+        auto* entry = new PaneEntry(state_, entries_block_);
+        eb->addWidget(entry);
+        entries_.push_back(entry);
+    }
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        if (i < model.entries.size()) {
+            entries_[i]->sync(model.entries[i]);
+            entries_[i]->show();
+        } else {
+            entries_[i]->hide();
         }
-        entry->show();
-        entries[e.pane_id] = entry;
     }
-    for (auto& [id, entry] : entries_) {
-        if (entries.count(id)) continue;
-        eb->removeWidget(entry);
-        entry->hide();
-        entry->deleteLater();
-    }
-    entries_ = std::move(entries);
 
     // The parked block.
     parked_label_->set_text(QString::fromStdString(model.parked_label));

@@ -86,7 +86,7 @@ private:
     QWidget* resources_slot_ = nullptr;
     WorkspaceMenuCard* menu_ = nullptr;
     std::map<std::string, WorkspaceRow*> rows_;
-    std::map<std::string, PaneEntry*> entries_;
+    std::vector<PaneEntry*> entries_;
     std::vector<QWidget*> order_;
     std::optional<SidebarModel> model_;
     std::optional<WorkspaceMenuModel> menu_model_;
