@@ -125,11 +125,11 @@ void Root::handle_action(Action action) {
 
 void Root::on_mouse_down(QWidget* target) {
     state_.set_current_window(window_id_);
-    // A press anywhere outside the focused rename field takes the focus from it, which ends the
-    // rename as a blur; controls that take no focus would leave it focused otherwise.
-    TextInput* input = rename_input();
-    if (input && target && window()->focusWidget() == input && target != input && !input->isAncestorOf(target))
-        input->clearFocus();
+    // A press anywhere outside the focused text field takes the focus from it, so the field ends
+    // (the rename) or applies (a settings text) as on any loss of focus; controls that take no
+    // focus would leave it focused otherwise.
+    auto* input = qobject_cast<TextInput*>(window()->focusWidget());
+    if (input && target && target != input && !input->isAncestorOf(target) && isAncestorOf(input)) input->clearFocus();
 }
 
 void Root::on_window_activated() {
@@ -214,7 +214,9 @@ void Root::sync() {
             rename_fresh_ = true;
         }
     }
-    if (!vm_ || *vm_ != vm || rename_fresh_) {
+    sync_pane_editor(vm);
+    sync_setting_inputs(vm);
+    if (!vm_ || *vm_ != vm || rename_fresh_ || pane_editor_fresh_) {
         ++sync_changes_;
         sidebar_->setVisible(!vm.sidebar_hidden);
         sidebar_->sync(vm, rename_input());
@@ -234,6 +236,10 @@ void Root::sync() {
     if (rename_fresh_) {
         rename_fresh_ = false;
         if (TextInput* input = rename_input(); input && input->isVisibleTo(this)) input->setFocus(Qt::OtherFocusReason);
+    }
+    if (pane_editor_fresh_ && pane_editor_ && pane_editor_->name && pane_editor_->name->isVisibleTo(this)) {
+        pane_editor_fresh_ = false;
+        pane_editor_->name->setFocus(Qt::OtherFocusReason);
     }
     syncing_ = false;
 }
@@ -286,6 +292,110 @@ void Root::take_focus_request() {
     if (!pane) return;
     TerminalView* view = terminal_view_of(state_, *pane);
     if (view && view->window() == window() && window()->focusWidget() != view) view->setFocus(Qt::OtherFocusReason);
+}
+
+// ---- The pane editor's fields ----
+
+void Root::sync_pane_editor(const WindowViewModel& vm) {
+    if (pane_editor_ && vm.pane_editor == pane_editor_->pane_id && pane_editor_->name && pane_editor_->note) return;
+    if (pane_editor_) {
+        for (TextInput* input : {pane_editor_->name.data(), pane_editor_->note.data()})
+            if (input) input->deleteLater();
+        pane_editor_.reset();
+        pane_editor_fresh_ = false;
+    }
+    if (!vm.pane_editor) return;
+    // The pane's position in its workspace names it when it has no name of its own.
+    const Workspace* ws = state_.workspace_of_pane(*vm.pane_editor);
+    if (!ws) return;
+    size_t n = 0;
+    while (n < ws->panes.size() && ws->panes[n].id != *vm.pane_editor) ++n;
+    if (n == ws->panes.size()) return;
+    const Pane& pane = ws->panes[n];
+    PaneEditorInputs inputs;
+    inputs.pane_id = pane.id;
+    inputs.name = new_pane_name_input(pane.name, n + 1, this);
+    inputs.name->setObjectName("pane-name-input");
+    inputs.note = new_pane_note_input(pane.note, this);
+    inputs.note->setObjectName("pane-note-input");
+    for (auto [input, is_name] : {std::pair{inputs.name.data(), true}, std::pair{inputs.note.data(), false}}) {
+        input->hide();
+        connect(input, &TextInput::text_event, this, [this, is_name, id = pane.id](const TextInputEvent& event) {
+            on_pane_editor_event(is_name, id, event);
+        });
+    }
+    pane_editor_ = std::move(inputs);
+    pane_editor_fresh_ = true;
+}
+
+void Root::on_pane_editor_event(bool is_name_field, const std::string& pane_id, const TextInputEvent& event) {
+    switch (event.kind) {
+        case TextInputEvent::Kind::Changed:
+            if (is_name_field) state_.set_pane_name(pane_id, event.text);
+            else state_.set_pane_note(pane_id, event.text);
+            break;
+        case TextInputEvent::Kind::Tab:
+            if (pane_editor_) {
+                TextInput* other = is_name_field ? pane_editor_->note.data() : pane_editor_->name.data();
+                if (other) other->setFocus(Qt::TabFocusReason);
+            }
+            break;
+        case TextInputEvent::Kind::Submit:
+        case TextInputEvent::Kind::Cancel: state_.close_editor(true); break;
+        case TextInputEvent::Kind::Blurred: break;
+    }
+}
+
+// ---- The settings page's text fields ----
+
+namespace {
+
+struct SettingField {
+    const char* key;
+    const char* placeholder;
+};
+constexpr SettingField kSettingFields[] = {
+    {"shell", "Login shell"},
+    {"start_directory", "Home folder"},
+    {"custom_font", "Font name"},
+};
+
+const std::string& setting_value(const Settings& settings, std::string_view key) {
+    if (key == "shell") return settings.terminal.shell;
+    if (key == "start_directory") return settings.terminal.startDirectory;
+    return settings.terminal.customFontFamily;
+}
+
+}  // namespace
+
+TextInput* Root::setting_input(const std::string& key) const {
+    auto it = setting_inputs_.find(key);
+    return it == setting_inputs_.end() ? nullptr : it->second.data();
+}
+
+void Root::sync_setting_inputs(const WindowViewModel& vm) {
+    if (!vm.settings_open || vm.settings_section != SettingsSection::Terminal) {
+        for (auto& [key, input] : setting_inputs_)
+            if (input) input->deleteLater();
+        setting_inputs_.clear();
+        return;
+    }
+    for (const SettingField& field : kSettingFields) {
+        const std::string& value = setting_value(vm.settings, field.key);
+        QPointer<TextInput>& input = setting_inputs_[field.key];
+        if (input) {
+            // Follows changes made elsewhere, but never overwrites what the user is typing.
+            if (input->text() != value && window()->focusWidget() != input) input->set_text(value);
+            continue;
+        }
+        input = new_setting_text_input(value, QString::fromLatin1(field.placeholder), this);
+        input->setObjectName(QStringLiteral("setting-input:") + QString::fromLatin1(field.key));
+        input->hide();
+        connect(input, &TextInput::text_event, this, [this, key = std::string(field.key)](const TextInputEvent& event) {
+            if (event.kind == TextInputEvent::Kind::Submit || event.kind == TextInputEvent::Kind::Blurred)
+                state_.set_text_setting(key, event.text);
+        });
+    }
 }
 
 std::set<std::string> Root::focused_panes() const {

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -94,6 +95,17 @@ public:
     const std::optional<WindowViewModel>& view_model() const { return vm_; }
     // The inline rename field while this window shows one.
     TextInput* rename_input() const;
+    // The pane editor's two fields while this window shows the editor; the panes area places them.
+    // A new editor's name field takes the focus once it is shown.
+    struct PaneEditorInputs {
+        std::string pane_id;
+        QPointer<TextInput> name;
+        QPointer<TextInput> note;
+    };
+    const std::optional<PaneEditorInputs>& pane_editor() const { return pane_editor_; }
+    // The settings page's text field for "shell", "start_directory" or "custom_font", while this
+    // window shows the Terminal section; the settings page places it.
+    TextInput* setting_input(const std::string& key) const;
     const WindowServices& services() const { return services_; }
 
     // The root of the main window that holds the widget, if any.
@@ -114,6 +126,9 @@ private:
     bool settle_held_rename(const WindowViewModel& vm);
     void on_rename_event(const TextInput* input, const TextInputEvent& event);
     void end_rename(std::optional<std::string> text, bool refocus);
+    void sync_pane_editor(const WindowViewModel& vm);
+    void on_pane_editor_event(bool is_name_field, const std::string& pane_id, const TextInputEvent& event);
+    void sync_setting_inputs(const WindowViewModel& vm);
     std::set<std::string> focused_panes() const;
     void on_focus_changed(QWidget* old, QWidget* now);
     void take_focus_request();
@@ -139,6 +154,9 @@ private:
     std::optional<WindowViewModel> vm_;
     std::optional<RenameEditor> rename_;
     bool rename_fresh_ = false;
+    std::optional<PaneEditorInputs> pane_editor_;
+    bool pane_editor_fresh_ = false;
+    std::map<std::string, QPointer<TextInput>> setting_inputs_;
     std::optional<Theme> palette_theme_;
 };
 
