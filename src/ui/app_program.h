@@ -18,6 +18,7 @@
 #include "ui/main_window.h"
 #include "ui/qt_ports.h"
 #include "ui/window_services.h"
+#include "updater/service.h"
 
 namespace korvix {
 
@@ -40,6 +41,10 @@ struct ProgramOptions {
     std::function<void(AppState&, MonitorKind)> open_popout;
     // The file manager, the browser and the folder prompt; the real ones where empty.
     Desktop desktop;
+    // The updater's temporary folder, stall limit and own-program path; the system's when empty.
+    updater::InstallOptions updater;
+    // Opens the download page for a copy that cannot update itself; the desktop's browser when empty.
+    std::function<void(const std::string& url)> open_url;
     // SIGTERM, SIGINT and SIGHUP quit the normal way (one program per process).
     bool handle_signals = false;
 };
@@ -94,7 +99,7 @@ private:
     FunctionTerminalLauncher launcher_;
     SystemFileProbe files_;
     std::unique_ptr<StoreWriter> store_writer_;
-    UnavailableUpdater updater_;
+    updater::UpdaterService updater_;
     std::unique_ptr<AppState> state_;
 
     // Set as soon as the start-up routine hands the state over, before any window opens.
