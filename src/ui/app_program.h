@@ -19,6 +19,7 @@
 #include "ui/main_window.h"
 #include "ui/monitors/popouts.h"
 #include "ui/qt_ports.h"
+#include "ui/window_services.h"
 #include "updater/service.h"
 
 namespace korvix {
@@ -42,6 +43,8 @@ struct ProgramOptions {
     std::function<void(AppState&, MonitorKind)> open_popout;
     // The machine's statistics, one source per sampler; the running system's when empty.
     std::function<std::unique_ptr<SystemStats>()> make_stats;
+    // The file manager, the browser and the folder prompt; the real ones where empty.
+    Desktop desktop;
     // The updater's temporary folder, stall limit and own-program path; the system's when empty.
     updater::InstallOptions updater;
     // Opens the download page for a copy that cannot update itself; the desktop's browser when empty.
@@ -94,6 +97,7 @@ public:
 
 private:
     void on_close(const std::string& window_id);
+    WindowServices window_services();
 
     ProgramOptions options_;
     StderrSink stderr_sink_;

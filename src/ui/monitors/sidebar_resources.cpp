@@ -104,7 +104,7 @@ private:
 
 SidebarResourcesPanel::SidebarResourcesPanel(OpenPopout open_popout, QWidget* parent)
     : QWidget(parent), open_(std::move(open_popout)) {
-    setObjectName("sidebar-resources");
+    setObjectName("resources-panel");
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 8, 0, 0);
