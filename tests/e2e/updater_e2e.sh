@@ -95,8 +95,10 @@ cmp -s "${downloads[0]}" "$site/u/setup.exe" || fail "the downloaded file differ
 
 # ---- A wrong digest: nothing runs, the program stays ----
 rm -f "$marker"
-wrong=${digest:0:86}==
-[[ "$wrong" != "$digest" ]] || wrong=${digest:0:85}A==
+# The last data character of a 64-byte digest carries two bits: change it to another of its four
+# values (the whole text stays valid base64, only the digest differs).
+if [[ ${digest:85:1} == A ]]; then wrong=${digest:0:85}Q==; else wrong=${digest:0:85}A==; fi
+[[ "$wrong" != "$digest" ]] || fail "could not make a wrong digest"
 publish "$wrong"
 "$app/korvix" >>"$log" 2>&1 &
 pid=$!
