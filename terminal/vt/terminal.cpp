@@ -301,21 +301,7 @@ void Terminal::put_char(char32_t cp, int width) {
     damage_row(cur_.row);
     touch_row_selection(cur_.row);
     const uint32_t col = cur_.col;
-    if (modes_.insert) {
-        // Shift the rest of the row right by the character's width.
-        const bool was_wrapped = row.wrapped();
-        if (row.cells[col].flags & flag::wide_spacer) clear_wide_at(row, col);
-        const uint32_t keep_end = static_cast<uint32_t>(cols_) - static_cast<uint32_t>(width);
-        if (keep_end > col && (row.cells[keep_end - 1].flags & flag::wide)) clear_wide_at(row, keep_end - 1);
-        auto& cells = row.cells;
-        std::move_backward(cells.begin() + col, cells.end() - width, cells.end());
-        for (int k = 0; k < width; ++k) cells[col + k] = blank();
-        row.touch(cols_);
-        std::erase_if(row.extras, [&](const CellExtras& e) { return e.column >= keep_end; });
-        for (auto& e : row.extras)
-            if (e.column >= col) e.column = static_cast<uint16_t>(e.column + width);
-        keep_wrap(row, was_wrapped);
-    }
+    if (modes_.insert) insert_blanks(row, col, static_cast<uint32_t>(width));
     constexpr uint16_t special = flag::wide | flag::wide_spacer | flag::has_extras;
     if (row.cells[col].flags & special) clear_wide_at(row, col);
     if (width == 2 && (row.cells[col + 1].flags & special)) clear_wide_at(row, col + 1);
@@ -342,21 +328,24 @@ void Terminal::put_char(char32_t cp, int width) {
 
 // ---------------------------------------------------------------- inserting and deleting characters
 
-void Terminal::insert_chars(uint32_t count) {
+void Terminal::insert_blanks(Row& r, uint32_t col, uint32_t n) {
     const uint32_t cols = static_cast<uint32_t>(cols_);
-    const uint32_t n = std::min<uint32_t>(count, cols - cur_.col);
-    Row& r = screen()[cur_.row];
     const bool was_wrapped = r.wrapped();
     // Inserting inside a wide character splits it; one pushed off the edge loses its spacer.
-    if (r.cells[cur_.col].flags & flag::wide_spacer) clear_wide_at(r, cur_.col);
+    if (r.cells[col].flags & flag::wide_spacer) clear_wide_at(r, col);
     if (cols - n > 0 && (r.cells[cols - n - 1].flags & flag::wide)) clear_wide_at(r, cols - n - 1);
-    std::move_backward(r.cells.begin() + cur_.col, r.cells.end() - n, r.cells.end());
-    std::fill(r.cells.begin() + cur_.col, r.cells.begin() + cur_.col + n, blank());
+    std::move_backward(r.cells.begin() + col, r.cells.end() - n, r.cells.end());
+    std::fill(r.cells.begin() + col, r.cells.begin() + col + n, blank());
     r.touch(cols_);
     for (auto& e : r.extras)
-        if (e.column >= cur_.col) e.column = static_cast<uint16_t>(e.column + n);
+        if (e.column >= col) e.column = static_cast<uint16_t>(e.column + n);
     std::erase_if(r.extras, [&](const CellExtras& e) { return e.column >= cols; });
     keep_wrap(r, was_wrapped);
+}
+
+void Terminal::insert_chars(uint32_t count) {
+    const uint32_t n = std::min<uint32_t>(count, static_cast<uint32_t>(cols_) - cur_.col);
+    insert_blanks(screen()[cur_.row], cur_.col, n);
     cur_.pending_wrap = false;
     damage_row(cur_.row);
     touch_row_selection(cur_.row);

@@ -244,6 +244,8 @@ private:
     void scroll_down(uint32_t top, uint32_t bottom, uint32_t n);
     void push_history(Row& row);
     void clear_wide_at(Row& row, uint32_t col);
+    // Shifts the cells from col on right by n (at most the columns left), blanking the gap.
+    void insert_blanks(Row& row, uint32_t col, uint32_t n);
     // ICH and DCH at the cursor.
     void insert_chars(uint32_t count);
     void delete_chars(uint32_t count);

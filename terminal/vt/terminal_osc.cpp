@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "util/chars.h"
 #include "util/utf8.h"
 
 namespace korvix::vt {
@@ -103,26 +104,6 @@ std::optional<std::string> base64_decode(std::string_view in) {
     return out;
 }
 
-// Decodes UTF-8 (already well formed) into code points.
-std::u32string to_u32(std::string_view s) {
-    std::u32string out;
-    size_t i = 0;
-    while (i < s.size()) {
-        auto b = static_cast<unsigned char>(s[i]);
-        char32_t cp;
-        int n;
-        if (b < 0x80) { cp = b; n = 1; }
-        else if (b < 0xE0) { cp = b & 0x1F; n = 2; }
-        else if (b < 0xF0) { cp = b & 0x0F; n = 3; }
-        else { cp = b & 0x07; n = 4; }
-        for (int k = 1; k < n && i + k < s.size(); ++k)
-            cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-        out.push_back(cp);
-        i += n;
-    }
-    return out;
-}
-
 }  // namespace
 
 std::array<RgbColor, 259> default_query_colors() {
@@ -147,13 +128,15 @@ void Terminal::emit_event(EmulatorEvent::Kind k, std::string text) {
 }
 
 void Terminal::set_title(std::string_view raw) {
-    std::string clean = utf8::sanitize(raw);
+    const std::string clean = utf8::sanitize(raw);
     std::string out;
-    size_t chars = 0;
-    for (char32_t cp : to_u32(clean)) {
-        if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F)) continue;
-        if (++chars > title_max_chars) break;
-        utf8::append(out, cp);
+    size_t count = 0;
+    for (size_t i = 0; i < clean.size();) {
+        const utf8::Decoded d = utf8::decode_at(clean, i);
+        i += d.len;
+        if (chars::is_control(d.cp)) continue;
+        if (++count > title_max_chars) break;
+        utf8::append(out, d.cp);
     }
     title_ = out;
     emit_event(EmulatorEvent::Title, std::move(out));
