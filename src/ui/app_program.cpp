@@ -1,7 +1,9 @@
 #include "ui/app_program.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QScreen>
+#include <QUrl>
 #include <cmath>
 
 #include "state/store_file.h"
@@ -30,7 +32,16 @@ int to_int(double v) {
 Program::Program(ProgramOptions options)
     : options_(std::move(options)),
       theme_(options_.system_is_light),
-      launcher_(options_.start_terminal) {
+      launcher_(options_.start_terminal),
+      updater_(scheduler_, jobs_,
+               updater::system_updater_hooks(
+                   options_.updater,
+                   [this] {
+                       const std::string url(updater::kDownloadPageUrl);
+                       if (options_.open_url) options_.open_url(url);
+                       else QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
+                   },
+                   [this] { quit(); })) {
     errors_ = options_.errors ? options_.errors : &stderr_sink_;
     if (options_.data_dir) store_writer_ = std::make_unique<FolderStoreWriter>(*options_.data_dir);
     else store_writer_ = std::make_unique<DataDirStoreWriter>();

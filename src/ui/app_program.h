@@ -17,6 +17,7 @@
 #include "ui/actions.h"
 #include "ui/main_window.h"
 #include "ui/qt_ports.h"
+#include "updater/service.h"
 
 namespace korvix {
 
@@ -37,6 +38,10 @@ struct ProgramOptions {
     std::function<void()> request_quit;
     // Opens or brings back a pop-out; open_monitor_window when empty.
     std::function<void(AppState&, MonitorKind)> open_popout;
+    // The updater's temporary folder, stall limit and own-program path; the system's when empty.
+    updater::InstallOptions updater;
+    // Opens the download page for a copy that cannot update itself; the desktop's browser when empty.
+    std::function<void(const std::string& url)> open_url;
     // SIGTERM, SIGINT and SIGHUP quit the normal way (one program per process).
     bool handle_signals = false;
 };
@@ -90,7 +95,7 @@ private:
     FunctionTerminalLauncher launcher_;
     SystemFileProbe files_;
     std::unique_ptr<StoreWriter> store_writer_;
-    UnavailableUpdater updater_;
+    updater::UpdaterService updater_;
     std::unique_ptr<AppState> state_;
 
     // Set as soon as the start-up routine hands the state over, before any window opens.
