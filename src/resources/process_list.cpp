@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "resources/sampler.h"
+#include "util/chars.h"
 #include "util/utf8.h"
 
 namespace korvix {
@@ -71,11 +72,10 @@ std::string display_process_name(std::string_view name) {
     std::string out;
     out.reserve(valid.size());
     for (size_t i = 0; i < valid.size();) {
-        char32_t c = 0;
-        const size_t len = utf8::decode_at(valid, i, c);
-        if (c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F)) utf8::append(out, 0xFFFD);
-        else out.append(valid, i, len);
-        i += len;
+        const utf8::Decoded d = utf8::decode_at(valid, i);
+        if (chars::is_control(d.cp)) utf8::append(out, 0xFFFD);
+        else out.append(valid, i, d.len);
+        i += d.len;
     }
     return out;
 }

@@ -2,6 +2,8 @@
 
 #include <utf8proc.h>
 
+#include "util/chars.h"
+
 #include <vector>
 
 namespace korvix::utf8 {
@@ -94,53 +96,18 @@ size_t char_count(std::string_view s) {
     return count;
 }
 
-void append(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
-size_t decode_at(std::string_view s, size_t i, char32_t& out) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    size_t len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-    if (i + len > s.size()) len = 1;
-    char32_t c = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
-    for (size_t k = 1; k < len; ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-    out = c;
-    return len;
-}
-
-bool is_space(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-           c == 0x3000;
-}
-
 std::string trim_space(std::string_view text) {
     const std::string clean = sanitize(text);
     std::string_view s = clean;
     // The first and the end of the last non-space character.
     size_t begin = s.size(), end = 0;
     for (size_t i = 0; i < s.size();) {
-        char32_t c = 0;
-        const size_t len = decode_at(s, i, c);
-        if (!is_space(c)) {
+        const Decoded d = decode_at(s, i);
+        if (!chars::is_white_space(d.cp)) {
             if (begin == s.size()) begin = i;
-            end = i + len;
+            end = i + d.len;
         }
-        i += len;
+        i += d.len;
     }
     if (begin >= end) return {};
     return std::string(s.substr(begin, end - begin));
@@ -159,9 +126,9 @@ std::string lower(std::string_view s) {
     std::vector<char32_t> cps;
     cps.reserve(s.size());
     for (size_t i = 0; i < s.size();) {
-        char32_t c = 0;
-        i += decode_at(s, i, c);
-        cps.push_back(c);
+        const Decoded d = decode_at(s, i);
+        i += d.len;
+        cps.push_back(d.cp);
     }
     std::string out;
     out.reserve(s.size());

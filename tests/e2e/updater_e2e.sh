@@ -95,10 +95,8 @@ cmp -s "${downloads[0]}" "$site/u/setup.exe" || fail "the downloaded file differ
 
 # ---- A wrong digest: nothing runs, the program stays ----
 rm -f "$marker"
-# The last data character of a 64-byte digest carries two bits: change it to another of its four
-# values (the whole text stays valid base64, only the digest differs).
-if [[ ${digest:85:1} == A ]]; then wrong=${digest:0:85}Q==; else wrong=${digest:0:85}A==; fi
-[[ "$wrong" != "$digest" ]] || fail "could not make a wrong digest"
+# Another first character: the last ones may stand for padding bits and change nothing.
+[[ ${digest:0:1} == A ]] && wrong=B${digest:1} || wrong=A${digest:1}
 publish "$wrong"
 "$app/korvix" >>"$log" 2>&1 &
 pid=$!
