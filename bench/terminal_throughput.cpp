@@ -106,6 +106,33 @@ BENCHMARK_CAPTURE(BM_Search, rare, "needle")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Search, frequent, "qx")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Search, absent, "zzzzzz")->Unit(benchmark::kMillisecond);
 
+// `ls --hyperlink` of many files: every line is a link with an id of its own. The time per link
+// must not grow with the number of links written or with the history that keeps them.
+void BM_DistinctLinks(benchmark::State& state) {
+    const auto scrollback = static_cast<uint32_t>(state.range(0));
+    const auto links = static_cast<size_t>(state.range(1));
+    std::string data;
+    data.reserve(links * 90);
+    for (size_t i = 0; i < links; ++i) {
+        const std::string name = "file" + std::to_string(i) + ".txt";
+        data += "\x1b]8;;file://host/home/user/files/" + name + "\x1b\\" + name + "\x1b]8;;\x1b\\\r\n";
+    }
+    for (auto _ : state) {
+        auto events = std::make_shared<TerminalEventQueue>();
+        TerminalCore core(200, 50, events, scrollback, korvix::vt::CursorShape::Block, false);
+        for (size_t off = 0; off < data.size(); off += 4096) core.process_output(std::string_view(data).substr(off, 4096));
+        benchmark::DoNotOptimize(core.term().hyperlink_count());
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(links));
+    state.counters["ns_per_link"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * static_cast<double>(links) * 1e-9,
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_DistinctLinks)
+    ->ArgsProduct({{10000, 100000}, {20000, 200000}})
+    ->ArgNames({"scrollback", "links"})
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -81,6 +81,7 @@ void pack_row(const Row& row, std::string& out) {
     char* dst = out.data() + out.size() - (len * 4 + (attr_size + 2) * 2);
     const char* base = out.data();
     size_t room = len * 4 + (attr_size + 2) * 2;
+    uint16_t any_link = 0;
     while (i < len) {
         const Cell& head = cells[i];
         if (room < attr_size + 2 + (len - i) * 4) {
@@ -92,6 +93,7 @@ void pack_row(const Row& row, std::string& out) {
         }
         char* run = dst;
         const uint16_t fl = head.flags & mask;
+        any_link |= head.link;
         std::memcpy(run, &head.fg, 4);
         std::memcpy(run + 4, &head.bg, 4);
         std::memcpy(run + 8, &fl, 2);
@@ -145,6 +147,7 @@ void pack_row(const Row& row, std::string& out) {
         for (char32_t c : e.chars) dst = put_code_point(dst, c);
     }
     out.resize(static_cast<size_t>(dst - out.data()));
+    if (any_link) out[0] = static_cast<char>(out[0] | packed_links_flag);
 }
 
 void unpack_row(const std::string& packed, size_t columns, Row& out) {
@@ -244,10 +247,11 @@ bool packed_row_text(const std::string& packed, size_t columns, std::string& out
     return true;
 }
 
-void mark_packed_links(const std::string& packed, std::vector<bool>& used) {
+void packed_row_links(const std::string& packed, std::vector<uint16_t>& out) {
+    out.clear();
+    if (packed.empty() || !(packed[0] & packed_links_flag)) return;
     const auto* p = reinterpret_cast<const unsigned char*>(packed.data());
     const auto* end = p + packed.size();
-    if (p == end) return;
     ++p;
     const uint32_t len = get_varint(p, end);
     uint32_t seen = 0;
@@ -258,7 +262,7 @@ void mark_packed_links(const std::string& packed, std::vector<bool>& used) {
         uint16_t n16;
         std::memcpy(&n16, p + attr_size, 2);
         p += attr_size + 2;
-        if (link) used[link] = true;
+        if (link) out.push_back(link);
         uint32_t n = n16;
         for (uint32_t k = 0; k < n && p < end; ++k) {
             get_varint(p, end);

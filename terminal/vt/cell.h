@@ -70,9 +70,12 @@ struct Cell {
 };
 static_assert(sizeof(Cell) == 16, "cells are kept small");
 
-// Sets the cells [first, last) to c. Each copy moves the cell whole: filled field by field, as
-// the compiler may otherwise do, erasing a row takes twice the stores.
+// Sets the cells [first, last) to c. The copies move whole cells, four at a time: filled field
+// by field, as the compiler may otherwise do, erasing a row takes several times the stores.
 inline void fill_cells(Cell* first, Cell* last, const Cell& c) {
+    unsigned char four[4 * sizeof(Cell)];
+    for (size_t k = 0; k < 4; ++k) std::memcpy(four + k * sizeof(Cell), &c, sizeof(Cell));
+    for (; last - first >= 4; first += 4) std::memcpy(static_cast<void*>(first), four, sizeof four);
     for (; first != last; ++first) std::memcpy(static_cast<void*>(first), &c, sizeof(Cell));
 }
 
@@ -129,7 +132,9 @@ void unpack_row(const std::string& packed, size_t columns, Row& out);
 // zero-width characters; the caller then unpacks it.
 bool packed_row_text(const std::string& packed, size_t columns, std::string& out);
 
-// Marks the hyperlink ids that a packed row uses (used must hold 65536 entries).
-void mark_packed_links(const std::string& packed, std::vector<bool>& used);
+// The header byte of a packed row: bit 0 the wrap mark, bit 1 set when some cell has a hyperlink.
+inline constexpr char packed_links_flag = 2;
+// The hyperlink ids of a packed row, one per run of cells that carries one (an id may repeat).
+void packed_row_links(const std::string& packed, std::vector<uint16_t>& out);
 
 }  // namespace korvix::vt

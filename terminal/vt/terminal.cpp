@@ -42,6 +42,7 @@ Terminal::Terminal(size_t columns, size_t rows, size_t history_capacity)
     reset_tabs();
     damage_.assign(rows_, false);
     links_.resize(1);
+    link_history_rows_.resize(1);
 #ifdef KORVIX_TERMINAL_REPLIES
     replies_enabled_ = true;
 #endif
@@ -378,6 +379,7 @@ void Terminal::push_history(Row& row) {
     if (history_capacity_ == 0) return;
     if (history_.size() >= history_capacity_) {
         // Reuse the oldest line's buffer for the newest one.
+        release_links(history_.front());
         std::string recycled = std::move(history_.front());
         history_.pop_front();
         pack_row(row, pack_buf_);
@@ -388,6 +390,7 @@ void Terminal::push_history(Row& row) {
         pack_row(row, pack_buf_);
         history_.emplace_back(pack_buf_);
     }
+    retain_links(history_.back());
     if (display_offset_ > 0) display_offset_ = std::min(display_offset_ + 1, history_.size());
 }
 
@@ -473,10 +476,21 @@ void Terminal::erase_cells(uint32_t row, uint32_t from, uint32_t to) {
     Row& r = screen()[row];
     if (r.cells[from].flags & flag::wide_spacer) clear_wide_at(r, from);
     if (r.cells[to - 1].flags & flag::wide) clear_wide_at(r, to - 1);
-    Cell b = blank();
-    fill_cells(r.cells.data() + from, r.cells.data() + to, b);
-    if (!(b == Cell{})) r.touch(to);
-    std::erase_if(r.extras, [&](const CellExtras& e) { return e.column >= from && e.column < to; });
+    const Cell b = blank();
+    if (b == Cell{}) {
+        // The cells from `used` on are default blanks already: only the written part is filled,
+        // and erasing up to the end moves the mark back.
+        const uint32_t used = std::min<uint32_t>(r.used, static_cast<uint32_t>(cols_));
+        if (from < used) {
+            fill_cells(r.cells.data() + from, r.cells.data() + std::min(to, used), b);
+            if (to >= used) r.used = from;
+        }
+    } else {
+        fill_cells(r.cells.data() + from, r.cells.data() + to, b);
+        r.touch(to);
+    }
+    if (!r.extras.empty())
+        std::erase_if(r.extras, [&](const CellExtras& e) { return e.column >= from && e.column < to; });
     damage_row(row);
     touch_row_selection(row);
 }

@@ -72,6 +72,8 @@ inline constexpr size_t hyperlink_uri_max = 4096;
 inline constexpr size_t hyperlink_id_max = 256;
 inline constexpr size_t clipboard_max_bytes = 1u << 20;
 inline constexpr size_t title_stack_max = 16;
+// Hyperlink requests between two collections of unused ids, at least.
+inline constexpr size_t link_collect_interval = 1024;
 
 // Screen rows kept as a ring, so that scrolling the whole screen moves no rows.
 class ScreenRows {
@@ -275,6 +277,11 @@ private:
     void emit_event(EmulatorEvent::Kind k, std::string text = {});
     uint16_t add_hyperlink(std::string_view id, std::string_view uri);
     void collect_links();
+    // Counts of history rows per hyperlink id, kept as rows enter and leave the history.
+    void retain_links(const std::string& packed);
+    void release_links(const std::string& packed);
+    void recount_history_links();
+    void drop_oldest_history();
     void reflow(size_t columns);
     void set_display_offset(size_t off);
     int64_t abs_of(int32_t line) const { return static_cast<int64_t>(lines_pushed_) + line; }
@@ -312,9 +319,12 @@ private:
     std::string title_;
     std::vector<std::string> title_stack_;
     std::vector<Hyperlink> links_;  // index 0 unused
+    std::vector<uint32_t> link_history_rows_;  // per id: history rows whose cells use it
     std::vector<uint16_t> free_links_;
     std::unordered_map<std::string, uint16_t> link_index_;
     size_t links_at_last_collect_ = 0;
+    size_t link_requests_since_collect_ = 0;
+    std::vector<uint16_t> link_scratch_;
     uint16_t current_link_ = 0;
     std::vector<bool> damage_;
     bool damage_full_ = true;

@@ -148,8 +148,17 @@ uint16_t Terminal::add_hyperlink(std::string_view id, std::string_view uri) {
     key.append(id).push_back('\0');
     key.append(uri);
     if (auto it = link_index_.find(key); it != link_index_.end()) return it->second;
-    const size_t live = links_.size() - 1 - free_links_.size();
-    if (free_links_.empty() && (links_.size() >= 65536 || live >= 2 * links_at_last_collect_ + 1024)) collect_links();
+    ++link_requests_since_collect_;
+    if (free_links_.empty()) {
+        // Collect when the table has doubled since the last collection (so it stays near what is
+        // in use), or when it is full; a full table of links still in use is looked at again only
+        // after as many requests as a collection costs, so no request pays for the whole table.
+        const size_t live = links_.size() - 1;
+        const bool full = links_.size() >= 65536;
+        if ((full && link_requests_since_collect_ >= link_collect_interval) ||
+            (!full && live >= 2 * links_at_last_collect_ + link_collect_interval))
+            collect_links();
+    }
     uint16_t idx;
     if (!free_links_.empty()) {
         idx = free_links_.back();
@@ -158,6 +167,7 @@ uint16_t Terminal::add_hyperlink(std::string_view id, std::string_view uri) {
     } else if (links_.size() < 65536) {
         idx = static_cast<uint16_t>(links_.size());
         links_.push_back(Hyperlink{std::string(id), std::string(uri)});
+        link_history_rows_.push_back(0);
     } else {
         return 0;  // every id is on screen or in the history: the text stays plain
     }
@@ -165,32 +175,58 @@ uint16_t Terminal::add_hyperlink(std::string_view id, std::string_view uri) {
     return idx;
 }
 
+void Terminal::retain_links(const std::string& packed) {
+    if (packed.empty() || !(packed[0] & packed_links_flag)) return;
+    packed_row_links(packed, link_scratch_);
+    for (uint16_t id : link_scratch_)
+        if (id < link_history_rows_.size()) ++link_history_rows_[id];
+}
+
+void Terminal::release_links(const std::string& packed) {
+    if (packed.empty() || !(packed[0] & packed_links_flag)) return;
+    packed_row_links(packed, link_scratch_);
+    for (uint16_t id : link_scratch_)
+        if (id < link_history_rows_.size() && link_history_rows_[id] > 0) --link_history_rows_[id];
+}
+
+void Terminal::recount_history_links() {
+    std::fill(link_history_rows_.begin(), link_history_rows_.end(), 0u);
+    for (const auto& h : history_) retain_links(h);
+}
+
+void Terminal::drop_oldest_history() {
+    release_links(history_.front());
+    history_.pop_front();
+}
+
 void Terminal::collect_links() {
-    std::vector<bool> used(65536, false);
-    auto mark_rows = [&](const ScreenRows& rows) {
-        for (const auto& r : rows.raw())
-            for (const auto& c : r.cells)
-                if (c.link) used[c.link] = true;
+    // The history's ids are counted as rows come and go; only the screens are looked at here.
+    link_requests_since_collect_ = 0;
+    std::vector<bool> used(links_.size(), false);
+    auto mark = [&](uint16_t id) {
+        if (id < used.size()) used[id] = true;
     };
-    mark_rows(primary_);
-    mark_rows(alt_);
-    for (const auto& h : history_) mark_packed_links(h, used);
-    used[cur_.attrs.link] = true;
-    used[saved_primary_.attrs.link] = true;
-    used[saved_alt_.attrs.link] = true;
-    used[current_link_] = true;
-    used[0] = true;
+    for (const ScreenRows* rows : {&primary_, &alt_})
+        for (const auto& r : rows->raw()) {
+            const size_t n = std::min<size_t>(r.used, r.cells.size());
+            for (size_t c = 0; c < n; ++c)
+                if (r.cells[c].link) mark(r.cells[c].link);
+        }
+    mark(cur_.attrs.link);
+    mark(saved_primary_.attrs.link);
+    mark(saved_alt_.attrs.link);
+    mark(current_link_);
     free_links_.clear();
     for (size_t i = 1; i < links_.size(); ++i) {
-        if (used[i]) continue;
+        if (used[i] || link_history_rows_[i] > 0) continue;
         Hyperlink& l = links_[i];
-        if (!l.uri.empty() || !l.id.empty()) {
+        if (!l.uri.empty()) {
             std::string key = l.id;
             key.push_back('\0');
             key += l.uri;
             link_index_.erase(key);
+            l = Hyperlink{};
         }
-        l = Hyperlink{};
         free_links_.push_back(static_cast<uint16_t>(i));
     }
     links_at_last_collect_ = links_.size() - 1 - free_links_.size();

@@ -115,6 +115,7 @@ void Terminal::scroll_to_point(GridPoint p) {
 
 void Terminal::clear_history() {
     history_.clear();
+    recount_history_links();
     display_offset_ = 0;
     selection_.reset();
     damage_all();
@@ -314,8 +315,22 @@ std::optional<std::string> Terminal::check_invariants() const {
             for (const auto& e : r.extras)
                 if (e.column >= cols_ || !(r.cells[e.column].flags & flag::has_extras))
                     return "zero-width characters on a cell not marked";
+            for (const Cell& cell : r.cells)
+                if (cell.link && (cell.link >= links_.size() || links_[cell.link].uri.empty()))
+                    return "cell with a hyperlink id that is not in use";
         }
     }
+    // The per-id counts of history rows match the history.
+    std::vector<uint32_t> rows(links_.size(), 0);
+    std::vector<uint16_t> ids;
+    for (const auto& h : history_) {
+        packed_row_links(h, ids);
+        for (uint16_t id : ids) {
+            if (id >= links_.size() || links_[id].uri.empty()) return "history row with a hyperlink id not in use";
+            ++rows[id];
+        }
+    }
+    if (rows != link_history_rows_) return "hyperlink counts differ from the history";
     return std::nullopt;
 }
 

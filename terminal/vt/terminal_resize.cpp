@@ -9,7 +9,7 @@ namespace korvix::vt {
 
 void Terminal::set_history_capacity(size_t lines) {
     history_capacity_ = lines;
-    while (history_.size() > history_capacity_) history_.pop_front();
+    while (history_.size() > history_capacity_) drop_oldest_history();
     display_offset_ = std::min(display_offset_, history_size());
 }
 
@@ -192,6 +192,7 @@ void Terminal::reflow(size_t columns) {
 
     const size_t first_screen = out_rows - tail.size();
     history_ = std::move(new_history);
+    recount_history_links();
     lines_pushed_ = lines_pushed_ - old_hist + history_.size();
     auto& prim = primary_.ordered();
     prim.assign(std::make_move_iterator(tail.begin()), std::make_move_iterator(tail.end()));
@@ -238,7 +239,8 @@ void Terminal::resize(size_t columns, size_t rows) {
             if (history_capacity_ > 0) {
                 pack_row(primary_rows.front(), pack_buf_);
                 history_.emplace_back(pack_buf_);
-                if (history_.size() > history_capacity_) history_.pop_front();
+                retain_links(history_.back());
+                if (history_.size() > history_capacity_) drop_oldest_history();
             }
             primary_rows.erase(primary_rows.begin());
             if (prow > 0) --prow;
@@ -247,6 +249,7 @@ void Terminal::resize(size_t columns, size_t rows) {
             if (!history_.empty()) {
                 Row r;
                 unpack_row(history_.back(), cols_, r);
+                release_links(history_.back());
                 history_.pop_back();
                 --lines_pushed_;
                 primary_rows.insert(primary_rows.begin(), std::move(r));
