@@ -62,4 +62,32 @@ Hsla resolve_color(const ColorTable& table, vt::Color color, const vt::DynamicCo
     return table[ColorTable::foreground];
 }
 
+namespace {
+
+uint8_t channel8(float v) {
+    if (!(v > 0.0f)) return 0;  // NaN too
+    if (v >= 1.0f) return 255;
+    return static_cast<uint8_t>(std::lround(v * 255.0f));
+}
+
+}  // namespace
+
+Rgb8 to_rgb8(Hsla c) {
+    const RgbF f = hsla_to_rgb(c);
+    return {channel8(f.r), channel8(f.g), channel8(f.b)};
+}
+
+std::array<vt::RgbColor, 259> query_colors_of(const ColorTable& table) {
+    std::array<vt::RgbColor, 259> out{};
+    auto put = [&](size_t k, Hsla c) {
+        const Rgb8 v = to_rgb8(c);
+        out[k] = {v.r, v.g, v.b};
+    };
+    for (size_t i = 0; i < 256; ++i) put(i, i < 16 ? table[256 + i] : table[i]);
+    put(vt::named_foreground, table[ColorTable::foreground]);
+    put(vt::named_background, table[ColorTable::background]);
+    put(vt::named_cursor, table[ColorTable::cursor]);
+    return out;
+}
+
 }  // namespace korvix

@@ -26,4 +26,10 @@ ColorTable default_color_table();
 // The colour to paint for an emulator colour; dynamic colours apply to named colours only.
 Hsla resolve_color(const ColorTable& table, vt::Color color, const vt::DynamicColors& dynamic);
 
+// A colour as 8-bit channels, rounded the way painting rounds it.
+Rgb8 to_rgb8(Hsla c);
+// What colour queries answer while the shell has set nothing: the colours the table paints
+// (0-255 the palette, 256 foreground, 257 background, 258 cursor).
+std::array<vt::RgbColor, 259> query_colors_of(const ColorTable& table);
+
 }  // namespace korvix

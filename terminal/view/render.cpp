@@ -34,8 +34,8 @@ std::optional<std::pair<size_t, size_t>> cover(vt::GridPoint s, vt::GridPoint e,
 }  // namespace
 
 QRgb hsla_to_qrgb(Hsla c) {
-    const RgbF rgb = hsla_to_rgb(c);
-    return qRgba(channel8(rgb.r), channel8(rgb.g), channel8(rgb.b), channel8(c.a));
+    const Rgb8 rgb = to_rgb8(c);
+    return qRgba(rgb.r, rgb.g, rgb.b, channel8(c.a));
 }
 
 FrameColors FrameColors::build(const ColorTable& table, const vt::DynamicColors& dynamic) {

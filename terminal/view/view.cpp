@@ -230,6 +230,8 @@ TerminalView::TerminalView(const session::TerminalConfig& config, std::unique_pt
                                               static_cast<size_t>(std::max<uint64_t>(1, config.rows)), d_->events,
                                               static_cast<uint32_t>(std::min<uint64_t>(config.scrollback, UINT32_MAX)),
                                               core_shape(config.cursor_shape), config.cursor_blinking);
+    // Colour queries answer what is painted.
+    d_->core->set_query_colors(query_colors_of(d_->table));
     d_->metrics[0] = config.font_size;
     d_->metrics[1] = 0.6f * config.font_size;
     d_->metrics[2] = 1.4f * config.font_size;
@@ -295,6 +297,7 @@ void TerminalView::apply_config(const session::TerminalConfig& config) {
     d_->metrics[0] = config.font_size;
     d_->metrics[3] = config.line_height;
     d_->table = color_table_from_palette(config.colors);
+    d_->core->set_query_colors(query_colors_of(d_->table));
     d_->colors_valid = false;
     d_->core->set_options(static_cast<uint32_t>(std::min<uint64_t>(config.scrollback, UINT32_MAX)),
                           core_shape(config.cursor_shape), config.cursor_blinking);

@@ -182,6 +182,41 @@ TEST_F(PaintTest, AnExitHookMayDropItselfWhileItRuns) {
     EXPECT_EQ(seen, note);
 }
 
+// A colour as colour queries answer it.
+std::string rgb_answer(QRgb c) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "rgb:%04x/%04x/%04x", qRed(c) * 257, qGreen(c) * 257, qBlue(c) * 257);
+    return buf;
+}
+
+TEST_F(PaintTest, ColourQueriesAnswerThePaintedColours) {
+    // Programs pick a light or dark scheme from these answers; they must be what the view paints,
+    // under either table and after the table changes.
+    for (const bool dark : {false, true}) {
+        const session::TerminalPalette palette = terminal_palette(dark);
+        config.colors = palette;
+        if (dark) {
+            view->apply_config(config);
+        } else {
+            make_view(nullptr);
+        }
+        feed("\x1b[2J\x1b[H");
+        const QImage img = shot();
+        take();
+        feed("\x1b]11;?\x07");
+        EXPECT_EQ(take(), "\x1b]11;" + rgb_answer(at(img, in_cell(10, 2))) + "\x07") << dark;
+        feed("\x1b]12;?\x1b\\");
+        EXPECT_EQ(take(), "\x1b]12;" + rgb_answer(at(img, in_cell(0, 0))) + "\x1b\\") << dark;
+        const auto rgb = [](session::Rgb c) { return qRgb(c.r, c.g, c.b); };
+        feed("\x1b]10;?\x07");
+        EXPECT_EQ(take(), "\x1b]10;" + rgb_answer(rgb(palette.foreground)) + "\x07") << dark;
+        feed("\x1b]4;1;?;196;?\x07");
+        EXPECT_EQ(take(), "\x1b]4;1;" + rgb_answer(rgb(palette.ansi[1])) + "\x07\x1b]4;196;" +
+                              rgb_answer(qRgb(0xFF, 0, 0)) + "\x07")
+            << dark;
+    }
+}
+
 TEST_F(PaintTest, FocusedCursorBlinksOnlyWithABlinkingStyle) {
     feed("\x1b[1 q");  // blinking block, asked for by the program
     ASSERT_TRUE(view->has_focus_in_window());
