@@ -506,8 +506,9 @@ void TerminalView::paintEvent(QPaintEvent*) {
         }
     };
     if (!full) {
-        for (size_t r = 0; r < rows && r < damage.rows.size(); ++r)
-            if (damage.rows[r]) dirty[r] = true;
+        // Damage is by screen line; scrolled back, line l shows `offset` rows lower.
+        for (size_t l = 0; l < damage.rows.size(); ++l)
+            if (damage.rows[l] && l + offset < rows) dirty[l + offset] = true;
         if (d_->last_selection.has_value() != overlay.selection.has_value() ||
             (overlay.selection && (overlay.selection->start != d_->last_selection->start ||
                                    overlay.selection->end != d_->last_selection->end))) {

@@ -140,6 +140,19 @@ TEST_F(PaintTest, OnlyChangedRowsAreRepainted) {
     EXPECT_COLOR(at(img, {2, 2}), hex(kBg));
 }
 
+TEST_F(PaintTest, RowsChangedInPlaceRepaintWhereTheyShowWhileScrolledBack) {
+    for (int i = 0; i < 200; ++i) feed(std::to_string(i) + "\r\n");
+    view->core().scroll_display(2);
+    paint();
+    // A progress counter rewriting screen line 1, which shows two rows lower.
+    for (const char* colour : {"41", "42"}) {
+        feed(std::string("\x1b[2;6H\x1b[") + colour + "m  \x1b[0m");
+        const QImage img = shot();
+        EXPECT_COLOR(at(img, in_cell(5, 3)), hex(colour == std::string("41") ? kRed : 0x6FD086)) << colour;
+        EXPECT_COLOR(at(img, in_cell(5, 1)), hex(kBg)) << colour;
+    }
+}
+
 TEST_F(PaintTest, PumpKeepsOrderThenExitsOnce) {
     auto reader = std::make_unique<FakeReader>();
     FakeReader* r = reader.get();
