@@ -115,6 +115,17 @@ void GridRenderer::draw_cell_text(QPainter& p, int style, char32_t ch, QRgb colo
     p.drawText(QPointF(x, y + baseline_), QString::fromUcs4(s, 1));
 }
 
+void GridRenderer::draw_cluster(QPainter& p, int style, char32_t base, const std::u32string& marks, QRgb color,
+                                float x, float y) {
+    std::u32string text;
+    text.reserve(1 + marks.size());
+    text.push_back(base == 0 ? U' ' : base);
+    text += marks;
+    p.setFont(fonts_[static_cast<size_t>(style)]);
+    p.setPen(QColor::fromRgba(color));
+    p.drawText(QPointF(x, y + baseline_), QString::fromUcs4(text.data(), static_cast<qsizetype>(text.size())));
+}
+
 void GridRenderer::paint_rows(QPainter& p, const vt::Terminal& term, const FrameColors& colors,
                               const GridPlacement& at, const GridOverlay& overlay, size_t first, size_t last,
                               float row_left, float row_right) {
@@ -209,7 +220,11 @@ void GridRenderer::paint_rows(QPainter& p, const vt::Terminal& term, const Frame
             const float x = at.x0 + c * cw;
             const float w = (cell.flags & vt::flag::wide) ? 2 * cw : cw;
             const QRgb fg = cells_[c].fg;
-            if (cell.ch != U' ' && cell.ch != 0) {
+            if (cell.flags & vt::flag::has_extras) {
+                // The base character and its combining marks are shaped together as one cluster.
+                if (const std::u32string* marks = row->extras_at(c))
+                    draw_cluster(p, style_of(cell.flags), cell.ch, *marks, fg, x, y);
+            } else if (cell.ch != U' ' && cell.ch != 0) {
                 const int style = style_of(cell.flags);
                 const quint32 g = glyph(style, cell.ch);
                 if (g != 0) {
@@ -242,6 +257,7 @@ void GridRenderer::paint_cursor(QPainter& p, const vt::Terminal& term, const Fra
     const size_t col = std::min<size_t>(cur.column, term.columns() ? term.columns() - 1 : 0);
     const vt::Row& row = term.screen_row(static_cast<size_t>(cur.line));
     const vt::Cell cell = col < row.cells.size() ? row.cells[col] : vt::Cell{};
+    const std::u32string* marks = (cell.flags & vt::flag::has_extras) ? row.extras_at(col) : nullptr;
     const float cw = at.cell_width, ch = at.cell_height;
     const float w = (cell.flags & vt::flag::wide) ? 2 * cw : cw;
     const float x = at.x0 + col * cw, y = at.y0 + cur.line * ch;
@@ -252,7 +268,9 @@ void GridRenderer::paint_cursor(QPainter& p, const vt::Terminal& term, const Fra
         case CursorLook::Underline: p.fillRect(QRectF(x, y + ch - 2, w, 2), color); break;
         case CursorLook::Block: {
             p.fillRect(QRectF(x, y, w, ch), color);
-            if (cell.ch != U' ' && cell.ch != 0 && !(cell.flags & vt::flag::hidden)) {
+            if (marks && !(cell.flags & vt::flag::hidden)) {
+                draw_cluster(p, style_of(cell.flags), cell.ch, *marks, colors.background, x, y);
+            } else if (cell.ch != U' ' && cell.ch != 0 && !(cell.flags & vt::flag::hidden)) {
                 const int style = style_of(cell.flags);
                 const quint32 g = glyph(style, cell.ch);
                 if (g != 0) {

@@ -9,6 +9,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -88,6 +89,8 @@ private:
     };
     quint32 glyph(int style, char32_t ch);
     void draw_cell_text(QPainter& p, int style, char32_t ch, QRgb color, float x, float y);
+    void draw_cluster(QPainter& p, int style, char32_t base, const std::u32string& marks, QRgb color, float x,
+                      float y);
 
     std::array<QFont, 4> fonts_;  // regular, bold, italic, bold italic
     std::array<Face, 4> faces_;

@@ -2,6 +2,7 @@
 // console and the emulator, and the output pump: order, title, folder and the one exit.
 #include "tests/ui/terminal_view_test_util.h"
 
+#include <QFontMetricsF>
 #include <QImage>
 
 #include "terminal/view/find_bar.h"
@@ -105,6 +106,36 @@ TEST_F(PaintTest, SelectionAndSearchMatches) {
     // Sample the cell's lower edge, away from the glyph.
     EXPECT_COLOR(at(img, in_cell(cur_col, 0, 0.5f, 0.93f)), current);
     EXPECT_COLOR(at(img, in_cell(other_col, 0, 0.5f, 0.93f)), other);
+}
+
+TEST_F(PaintTest, CombiningMarksAreDrawnWithTheirBaseCharacter) {
+    config.font_size = 26;  // marks of a fair size
+    make_view(nullptr);
+    const TerminalGeometry g = view->geometry_snapshot();
+    // The band of a cell above its lower-case letters: a mark over n or e inks it, the letter
+    // alone does not.
+    QFont font(QString::fromStdString(config.font_family));
+    font.setPixelSize(26);
+    const QFontMetricsF m(font);
+    const double baseline = (g.cell_height - m.ascent() - m.descent()) / 2 + m.ascent();
+    auto ink_above_letters = [&](const QImage& img, int column, QRgb paper) {
+        int n = 0;
+        for (int y = static_cast<int>(g.grid_y) + 1; y < static_cast<int>(g.grid_y + baseline - m.xHeight() - 2); ++y)
+            for (int x = static_cast<int>(g.grid_x + column * g.cell_width) + 1;
+                 x < static_cast<int>(g.grid_x + (column + 1) * g.cell_width); ++x)
+                if (!near(img.pixel(x, y), paper)) ++n;
+        return n;
+    };
+    // n, then n with a diaeresis (U+0308).
+    feed("n n\xcc\x88");
+    QImage img = shot();
+    EXPECT_EQ(ink_above_letters(img, 0, hex(kBg)), 0);
+    EXPECT_GT(ink_above_letters(img, 2, hex(kBg)), 4);
+    // Under the focused block cursor the pair is drawn again, in the background colour.
+    feed("\x1b[2J\x1b[He\x1b[H");
+    EXPECT_EQ(ink_above_letters(shot(), 0, hex(kCursor)), 0);
+    feed("\x1b[2J\x1b[He\xcc\x81\x1b[H");
+    EXPECT_GT(ink_above_letters(shot(), 0, hex(kCursor)), 4);
 }
 
 TEST_F(PaintTest, GridFollowsTheViewSizeConsoleFirst) {
