@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "terminal/view/box_drawing.h"
+
 namespace korvix {
 
 namespace {
@@ -80,6 +82,8 @@ void GridRenderer::set_font(const QString& family, float pixel_size, float line_
     const float lh = line_height > 0 ? line_height : 1.0f;
     cell_h_ = ascent_ + descent_ > 0 ? (ascent_ + descent_) * lh : px * lh;
     baseline_ = (cell_h_ - ascent_ - descent_) / 2.0f + ascent_;
+    // Box-drawing lines: one pixel up to about 20 px type, thicker beyond.
+    stroke_ = std::max(1, static_cast<int>(std::lround(px / 14.0f)));
 }
 
 quint32 GridRenderer::glyph(int style, char32_t ch) {
@@ -220,7 +224,13 @@ void GridRenderer::paint_rows(QPainter& p, const vt::Terminal& term, const Frame
             const float x = at.x0 + c * cw;
             const float w = (cell.flags & vt::flag::wide) ? 2 * cw : cw;
             const QRgb fg = cells_[c].fg;
-            if (cell.flags & vt::flag::has_extras) {
+            if (is_cell_graphic(cell.ch) && !(cell.flags & vt::flag::has_extras)) {
+                // Lines and blocks from the cell's own edges, so that they join their neighbours.
+                const int left = static_cast<int>(std::lround(x)), right = static_cast<int>(std::lround(x + w));
+                paint_cell_graphic(p, cell.ch, QRect(left, static_cast<int>(row_top), right - left,
+                                                     static_cast<int>(row_bottom - row_top)),
+                                   stroke_, QColor::fromRgba(fg));
+            } else if (cell.flags & vt::flag::has_extras) {
                 // The base character and its combining marks are shaped together as one cluster.
                 if (const std::u32string* marks = row->extras_at(c))
                     draw_cluster(p, style_of(cell.flags), cell.ch, *marks, fg, x, y);
@@ -268,7 +278,13 @@ void GridRenderer::paint_cursor(QPainter& p, const vt::Terminal& term, const Fra
         case CursorLook::Underline: p.fillRect(QRectF(x, y + ch - 2, w, 2), color); break;
         case CursorLook::Block: {
             p.fillRect(QRectF(x, y, w, ch), color);
-            if (marks && !(cell.flags & vt::flag::hidden)) {
+            if (is_cell_graphic(cell.ch) && !marks && !(cell.flags & vt::flag::hidden)) {
+                const int left = static_cast<int>(std::lround(x)), top = static_cast<int>(std::lround(y));
+                paint_cell_graphic(p, cell.ch,
+                                   QRect(left, top, static_cast<int>(std::lround(x + w)) - left,
+                                         static_cast<int>(std::lround(y + ch)) - top),
+                                   stroke_, QColor::fromRgba(colors.background));
+            } else if (marks && !(cell.flags & vt::flag::hidden)) {
                 draw_cluster(p, style_of(cell.flags), cell.ch, *marks, colors.background, x, y);
             } else if (cell.ch != U' ' && cell.ch != 0 && !(cell.flags & vt::flag::hidden)) {
                 const int style = style_of(cell.flags);

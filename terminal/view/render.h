@@ -96,6 +96,7 @@ private:
     std::array<Face, 4> faces_;
     float cell_w_ = 0, cell_h_ = 0, ascent_ = 0, descent_ = 0;
     float baseline_ = 0;  // below the row top
+    int stroke_ = 1;      // width of a light box-drawing line
     // Scratch kept between rows to avoid allocations.
     struct CellPaint {
         QRgb fg, bg;

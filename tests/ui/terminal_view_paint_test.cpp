@@ -138,6 +138,53 @@ TEST_F(PaintTest, CombiningMarksAreDrawnWithTheirBaseCharacter) {
     EXPECT_GT(ink_above_letters(shot(), 0, hex(kCursor)), 4);
 }
 
+TEST_F(PaintTest, BoxDrawingJoinsAndBlocksFillTheirCells) {
+    const QRgb fg = hex(0xE6E6E6), bg = hex(kBg);
+    struct Case {
+        float size, line_height;
+    };
+    for (const Case k : {Case{13, 1.25f}, Case{11, 1.0f}, Case{17, 1.6f}, Case{24, 1.37f}}) {
+        config.font_size = k.size;
+        config.line_height = k.line_height;
+        make_view(nullptr);
+        // A column of light verticals (the last from the DEC graphics set), a row of
+        // horizontals, two full blocks on top of each other and an upper half block.
+        feed("\xe2\x94\x82\r\n\xe2\x94\x82\r\n\xe2\x94\x82\r\n\x1b(0x\x1b(B\r\n\r\n"
+             "\xe2\x94\x80\xe2\x94\x80\xe2\x94\x80"
+             "\x1b[1;6H\xe2\x96\x88\x1b[2;6H\xe2\x96\x88\x1b[1;8H\xe2\x96\x80\x1b[12;30H");
+        const QImage img = shot();
+        const TerminalGeometry g = view->geometry_snapshot();
+        auto top = [&](int row) { return static_cast<int>(std::lround(g.grid_y + row * g.cell_height)); };
+        auto left = [&](int col) { return static_cast<int>(std::lround(g.grid_x + col * g.cell_width)); };
+        const std::string where = std::to_string(k.size) + " px, line height " + std::to_string(k.line_height);
+
+        // The pixel column through the line's middle, inked from the top of the first row to
+        // the bottom of the fourth; likewise the pixel row through the horizontals.
+        int x = left(0);
+        while (x < left(1) && near(img.pixel(x, (top(0) + top(1)) / 2), bg)) ++x;
+        ASSERT_LT(x, left(1)) << where;
+        int gaps = 0;
+        for (int y = top(0); y < top(4); ++y) gaps += near(img.pixel(x, y), bg);
+        EXPECT_EQ(gaps, 0) << "vertical line, " << where;
+
+        int y = top(5);
+        while (y < top(6) && near(img.pixel((left(0) + left(1)) / 2, y), bg)) ++y;
+        ASSERT_LT(y, top(6)) << where;
+        gaps = 0;
+        for (int xx = left(0); xx < left(3); ++xx) gaps += near(img.pixel(xx, y), bg);
+        EXPECT_EQ(gaps, 0) << "horizontal line, " << where;
+
+        int unfilled = 0;
+        for (int yy = top(0); yy < top(2); ++yy)
+            for (int xx = left(5); xx < left(6); ++xx) unfilled += !near(img.pixel(xx, yy), fg);
+        EXPECT_EQ(unfilled, 0) << "full blocks, " << where;
+        const int middle = (top(0) + top(1)) / 2;
+        EXPECT_COLOR(img.pixel((left(7) + left(8)) / 2, top(0)), fg) << where;
+        EXPECT_COLOR(img.pixel((left(7) + left(8)) / 2, middle - 2), fg) << where;
+        EXPECT_COLOR(img.pixel((left(7) + left(8)) / 2, middle + 2), bg) << where;
+    }
+}
+
 TEST_F(PaintTest, GridFollowsTheViewSizeConsoleFirst) {
     std::vector<std::pair<uint64_t, uint64_t>> calls;
     std::vector<size_t> columns_at_call;
