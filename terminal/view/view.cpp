@@ -968,12 +968,19 @@ void TerminalView::wheelEvent(QWheelEvent* e) {
     e->accept();
     const float ch = d_->geometry.cell_height;
     if (!(ch > 0)) return;
+    // Qt on X11 delivers the wheel with Alt held as horizontal scrolling: take it as the
+    // vertical wheel (with Alt) when it has no vertical part.
+    QPoint pixels = e->pixelDelta(), angle = e->angleDelta();
+    if ((e->modifiers() & Qt::AltModifier) && pixels.y() == 0 && angle.y() == 0) {
+        pixels = pixels.transposed();
+        angle = angle.transposed();
+    }
     input::WheelDelta delta;
-    if (!e->pixelDelta().isNull()) {
-        delta.dy = static_cast<float>(e->pixelDelta().y());
+    if (!pixels.isNull()) {
+        delta.dy = static_cast<float>(pixels.y());
         delta.in_pixels = true;
     } else {
-        delta.dy = static_cast<float>(e->angleDelta().y()) / 120.0f *
+        delta.dy = static_cast<float>(angle.y()) / 120.0f *
                    static_cast<float>(QGuiApplication::styleHints()->wheelScrollLines());
     }
     const int steps = input::take_wheel_steps(d_->scroll_accumulator, delta, ch);

@@ -19,9 +19,9 @@ protected:
         mouse(QEvent::MouseButtonPress, Qt::LeftButton, at, mods, Qt::LeftButton);
         mouse(QEvent::MouseButtonRelease, Qt::LeftButton, at, mods);
     }
-    void wheel(int angle_y) {
-        QWheelEvent e(QPointF(cell(1, 1)), view->mapToGlobal(QPointF(cell(1, 1))), QPoint(), QPoint(0, angle_y),
-                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    void wheel(int angle_y, Qt::KeyboardModifiers mods = Qt::NoModifier, int angle_x = 0) {
+        QWheelEvent e(QPointF(cell(1, 1)), view->mapToGlobal(QPointF(cell(1, 1))), QPoint(), QPoint(angle_x, angle_y),
+                      Qt::NoButton, mods, Qt::NoScrollPhase, false);
         QApplication::sendEvent(view.get(), &e);
     }
     std::optional<std::string> selection() { return view->core().selection_text(); }
@@ -95,6 +95,29 @@ TEST_F(MouseTest, WheelScrollsHistoryOrSendsArrowsOrReports) {
     wheel(-120);
     std::string down;
     for (int i = 0; i < lines; ++i) down += "\x1b[<65;2;2M";
+    EXPECT_EQ(take(), down);
+}
+
+TEST_F(MouseTest, AltWheelArrivingAsHorizontalScrollingIsTheWheelWithAlt) {
+    // Qt on X11 turns the wheel into horizontal scrolling while Alt is held.
+    for (int i = 0; i < 100; ++i) feed("line\r\n");
+    const int lines = QGuiApplication::styleHints()->wheelScrollLines();
+    wheel(0, Qt::AltModifier, 120);
+    EXPECT_EQ(display_offset(), static_cast<size_t>(lines));
+    wheel(0, Qt::AltModifier, -120);
+    EXPECT_EQ(display_offset(), 0u);
+    // A real sideways scroll without Alt does nothing.
+    wheel(0, Qt::NoModifier, 120);
+    EXPECT_EQ(display_offset(), 0u);
+    feed("\x1b[?1000h\x1b[?1006h");
+    take();
+    wheel(0, Qt::AltModifier, 120);
+    std::string up;
+    for (int i = 0; i < lines; ++i) up += "\x1b[<72;2;2M";
+    EXPECT_EQ(take(), up);
+    wheel(-120, Qt::AltModifier);  // a platform that leaves the axis alone
+    std::string down;
+    for (int i = 0; i < lines; ++i) down += "\x1b[<73;2;2M";
     EXPECT_EQ(take(), down);
 }
 
