@@ -14,10 +14,10 @@ TerminalConfig terminal_config_from_settings(const TerminalSettings& settings, c
     TerminalConfig c;
     switch (settings.font) {
         case FontChoice::GeistMono: c.font_family = "Geist Mono"; break;
-        case FontChoice::System: c.font_family = "Consolas"; break;
+        case FontChoice::System: c.font_family = system_monospace_family; break;
         case FontChoice::Custom: {
             std::string name = trim_blanks(settings.customFontFamily);
-            c.font_family = name.empty() ? "Consolas" : name;
+            c.font_family = name.empty() ? std::string(system_monospace_family) : name;
             break;
         }
     }

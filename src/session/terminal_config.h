@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "model/settings.h"
 
@@ -44,6 +45,14 @@ struct TerminalConfig {
     CursorShape cursor_shape = CursorShape::Block;
     bool operator==(const TerminalConfig&) const = default;
 };
+
+// The platform's own monospace family: Consolas on Windows; elsewhere the fontconfig alias,
+// which resolves to the monospace font the system is set up with.
+#ifdef _WIN32
+inline constexpr std::string_view system_monospace_family = "Consolas";
+#else
+inline constexpr std::string_view system_monospace_family = "monospace";
+#endif
 
 TerminalConfig terminal_config_from_settings(const TerminalSettings& settings, const TerminalPalette& palette);
 

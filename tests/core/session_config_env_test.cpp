@@ -33,10 +33,16 @@ TEST(TerminalConfig, FontAndCursorChoices) {
         std::string custom;
         std::string family;
     };
+    // The platform's own monospace family: fontconfig's alias on Linux.
+#ifdef _WIN32
+    const std::string system_family = "Consolas";
+#else
+    const std::string system_family = "monospace";
+#endif
     const std::vector<Case> fonts = {
-        {FontChoice::System, "Fira", "Consolas"},
+        {FontChoice::System, "Fira", system_family},
         {FontChoice::Custom, "  Fira Code \t", "Fira Code"},
-        {FontChoice::Custom, " \t ", "Consolas"},
+        {FontChoice::Custom, " \t ", system_family},
         {FontChoice::Custom, "No Such Font", "No Such Font"},
     };
     for (const auto& f : fonts) {
