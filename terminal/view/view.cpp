@@ -196,7 +196,8 @@ struct TerminalView::Impl {
 
     // Frame pacing and timers.
     QTimer frame_timer, blink_timer, sync_timer;
-    QElapsedTimer since_paint;
+    // When output last asked for a paint; paints for keys, the cursor or the mouse do not count.
+    QElapsedTimer output_frame;
 
     // Cached grid image and what it was painted with.
     QImage cache;
@@ -244,7 +245,10 @@ TerminalView::TerminalView(const session::TerminalConfig& config, std::unique_pt
     d_->link_opener = [](const std::string& url) { open_link(url); };
 
     d_->frame_timer.setSingleShot(true);
-    connect(&d_->frame_timer, &QTimer::timeout, this, [this] { update(); });
+    connect(&d_->frame_timer, &QTimer::timeout, this, [this] {
+        d_->output_frame.start();
+        update();
+    });
     d_->blink_timer.setInterval(kBlinkMs);
     connect(&d_->blink_timer, &QTimer::timeout, this, [this] { blink_tick(); });
     d_->blink_timer.start();
@@ -253,7 +257,6 @@ TerminalView::TerminalView(const session::TerminalConfig& config, std::unique_pt
         d_->core->flush_sync();
         request_redraw();
     });
-    d_->since_paint.start();
 
     d_->menu_widget = new TerminalContextMenu([this](ContextMenuItem item) { menu_item(item); }, this);
     d_->menu_widget->hide();
@@ -388,10 +391,16 @@ void TerminalView::pump() {
 }
 
 void TerminalView::request_redraw() {
+    // The first output after a quiet frame is painted at once (a typed character's echo shows
+    // without waiting for a frame slot); output that keeps coming is painted once per frame.
     if (d_->frame_timer.isActive()) return;
-    const qint64 since = d_->since_paint.elapsed();
-    if (since >= kFramePeriod.count()) update();
-    else d_->frame_timer.start(static_cast<int>(kFramePeriod.count() - since));
+    const qint64 since = d_->output_frame.isValid() ? d_->output_frame.elapsed() : kFramePeriod.count();
+    if (since >= kFramePeriod.count()) {
+        d_->output_frame.start();
+        update();
+    } else {
+        d_->frame_timer.start(static_cast<int>(kFramePeriod.count() - since));
+    }
 }
 
 void TerminalView::drain_events() {
@@ -438,7 +447,6 @@ void TerminalView::resizeEvent(QResizeEvent* event) {
 
 void TerminalView::paintEvent(QPaintEvent*) {
     ++d_->paints;
-    d_->since_paint.restart();
     drain_events();
     d_->focused = has_focus_in_window();
     if (!d_->focused && d_->menu) close_menu();

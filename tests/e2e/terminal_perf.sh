@@ -4,8 +4,11 @@
 #   1. `cat` of the core benchmark's 32 MiB plain stream, timed until the terminal has
 #      processed all of it (a cursor-position query answered after the stream);
 #   2. the delay of a key typed while `yes` floods the terminal, until `read` in the shell has it;
-#   3. the program's resident memory before and during 10 s of `yes`.
+#   3. the program's resident memory before and during 10 s of `yes`;
+#   4. key-to-screen latency (an XTest key press until the first changed pixel of the echo) in a
+#      second pane, idle and while the first pane floods (see key_latency.cpp).
 # Usage: terminal_perf.sh path/to/korvix path/to/bench_view_paint
+# (KORVIX_PERF_ONLY=latency runs only the last part.)
 set -euo pipefail
 
 bin=${1:?usage: terminal_perf.sh path/to/korvix path/to/bench_view_paint}
@@ -18,6 +21,7 @@ if [[ "${KORVIX_PERF_INNER:-}" != 1 ]]; then
     trap 'rm -rf "$work"' EXIT
     export KORVIX_PERF_WORK=$work KORVIX_PERF_INNER=1
     "$bench" --write-plain-stream "$work/plain.txt"
+    g++ -O2 -o "$work/key_latency" "$(dirname "$0")/key_latency.cpp" -lX11 -ldl
     xvfb-run -a -s "-screen 0 1920x1200x24 -nolisten tcp" "$0" "$bin" "$bench"
     exit
 fi
@@ -58,6 +62,7 @@ for _ in 1 2 3 4 5 6; do
 done
 echo "pane: $cols x $rows cells"
 
+if [[ "${KORVIX_PERF_ONLY:-}" != latency ]]; then
 run "stty -opost"
 run "s=\$(date +%s%N); cat $work/plain.txt; IFS= read -rsd R -p \$'\\e[6n' _; e=\$(date +%s%N); echo \$(( (e - s) / 1000000 )) > $work/elapsed"
 wait_file "$work/elapsed"
@@ -82,3 +87,15 @@ for _ in $(seq 1 20); do
     sleep 0.5
 done
 echo "resident memory: $((rss0 / 1024)) MiB before, at most $((max / 1024)) MiB during 10 s of yes"
+fi
+
+# Key to screen: the first pane waits for a signal and then floods; a second pane (focused on
+# creation) takes the keys.
+run "clear; while [ ! -e $work/go ]; do sleep 0.1; done; yes"
+xdotool key ctrl+shift+t
+sleep 2
+rect=$("$work/key_latency" calibrate "$id")
+echo "key to screen, idle: $("$work/key_latency" measure "$id" $rect 60 | tail -n 1)"
+touch "$work/go"
+sleep 2
+echo "key to screen, another pane flooding: $("$work/key_latency" measure "$id" $rect 60 | tail -n 1)"

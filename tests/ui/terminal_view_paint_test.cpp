@@ -2,6 +2,7 @@
 // console and the emulator, and the output pump: order, title, folder and the one exit.
 #include "tests/ui/terminal_view_test_util.h"
 
+#include <QElapsedTimer>
 #include <QFontMetricsF>
 #include <QImage>
 
@@ -229,6 +230,34 @@ TEST_F(PaintTest, RowsChangedInPlaceRepaintWhereTheyShowWhileScrolledBack) {
         EXPECT_COLOR(at(img, in_cell(5, 3)), hex(colour == std::string("41") ? kRed : 0x6FD086)) << colour;
         EXPECT_COLOR(at(img, in_cell(5, 1)), hex(kBg)) << colour;
     }
+}
+
+TEST_F(PaintTest, OutputAfterAQuietFrameIsPaintedAtOnceAStreamOncePerFrame) {
+    feed("$ ");
+    QTest::qWait(3 * TerminalView::kFramePeriod.count());
+    // A key repaints the view at once; the shell's echo, a moment later, must not wait for the
+    // next frame slot.
+    key(Qt::Key_A, Qt::NoModifier, "a");
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    const int after_key = view->paint_count();
+    view->feed_output("a");
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->paint_count(), after_key + 1);
+
+    // Output that keeps coming is painted at most once a frame.
+    QElapsedTimer clock;
+    clock.start();
+    const int before = view->paint_count();
+    while (clock.elapsed() < 20 * TerminalView::kFramePeriod.count()) {
+        view->feed_output("more output\r\n");
+        QCoreApplication::processEvents();
+    }
+    QTest::qWait(2 * TerminalView::kFramePeriod.count());
+    const int paints = view->paint_count() - before;
+    EXPECT_GE(paints, 1);
+    EXPECT_LE(paints, 20 + 3);
 }
 
 TEST_F(PaintTest, PumpKeepsOrderThenExitsOnce) {
