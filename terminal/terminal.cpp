@@ -122,10 +122,28 @@ std::optional<std::string> OscScanner::feed(std::string_view bytes) {
     std::optional<std::string> result;
     for (size_t i = 0; i < bytes.size(); ++i) {
         if (state_ == 0) {
-            // Most output holds no ESC at all: skip to the next one.
-            const void* esc = std::memchr(bytes.data() + i, 0x1B, bytes.size() - i);
-            if (!esc) break;
-            i = static_cast<size_t>(static_cast<const char*>(esc) - bytes.data());
+            // Skip to the next "ESC ]": look for the rarer "]" and check the byte before it, so
+            // that output full of other sequences is passed over at memchr's pace.
+            const char* from = bytes.data() + i;
+            const char* end = bytes.data() + bytes.size();
+            const char* at = from;
+            const char* open = nullptr;
+            while (const void* hit = std::memchr(at, ']', static_cast<size_t>(end - at))) {
+                const char* q = static_cast<const char*>(hit);
+                if (q > from && q[-1] == 0x1B) {
+                    open = q;
+                    break;
+                }
+                at = q + 1;
+            }
+            if (!open) {
+                if (bytes.back() == 0x1B) state_ = 1;  // the "]" may come with the next read
+                break;
+            }
+            buf_.clear();
+            state_ = 2;
+            i = static_cast<size_t>(open - bytes.data());
+            continue;
         }
         const char ch = bytes[i];
         const auto b = static_cast<unsigned char>(ch);

@@ -104,6 +104,31 @@ TEST(OscScanner, EscInsideOscAbandonsUnlessBackslash) {
     EXPECT_EQ(s.feed("\x1b\x1b]7;file:///y\x07"), "/y");
 }
 
+TEST(OscScanner, OnlyEscapeBracketOpensAReport) {
+    struct Case {
+        std::vector<std::string> reads;
+        std::optional<std::string> folder;
+    };
+    const std::vector<Case> cases = {
+        {{"x]7;file:///a\x07"}, std::nullopt},            // no ESC
+        {{"\x1bx]7;file:///a\x07"}, std::nullopt},        // ESC, then another byte
+        {{"\x1b[0m]7;file:///a\x07"}, std::nullopt},      // a CSI before it
+        {{"\x1b", "x]7;file:///a\x07"}, std::nullopt},    // ESC at the end of a read, then another byte
+        {{"\x1b", "]7;file:///a\x07"}, "/a"},             // split between ESC and ]
+        {{"ab\x1b]", "7;file:///a\x07"}, "/a"},           // split after the ]
+        {{"\x1b]0;t\x07]7;file:///a\x07"}, std::nullopt},  // ] right after the end of an OSC
+        {{"]]\x1b\x1b]7;file:///a\x07"}, "/a"},
+        {{"\x1b[1;5H", "", "\x1b]7;file:///a\x1b\\"}, "/a"},
+    };
+    for (const auto& c : cases) {
+        OscScanner s;
+        std::optional<std::string> last;
+        for (const auto& r : c.reads)
+            if (auto f = s.feed(r)) last = f;
+        EXPECT_EQ(last, c.folder) << ::testing::PrintToString(c.reads);
+    }
+}
+
 // ---------------------------------------------------------------- process_output
 
 TEST(TerminalCore, FolderIsKeptAndNeverCleared) {
