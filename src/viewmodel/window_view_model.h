@@ -2,6 +2,7 @@
 // What one main window shows, copied out of the application state at each refresh. The sidebar,
 // the panes area and the settings page draw from this record alone and keep the state only to
 // call its operations. Plain C++: no widget toolkit here.
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
@@ -57,6 +58,10 @@ struct WindowViewModel {
 
     bool confirm_reset = false;
     SettingsSection settings_section = SettingsSection::Appearance;
+    // The window's settings text fields by key ("shell", ...), each with the serial number of the
+    // field the window holds, so a replaced field counts as a change. Empty unless the window
+    // shows the Terminal section; the window fills it in, the state knows nothing of fields.
+    std::map<std::string, uint64_t> setting_inputs;
 
     bool operator==(const WindowViewModel&) const = default;
 
