@@ -126,7 +126,9 @@ bool Program::open_main_window(const std::string& window_id, const OpeningBounds
     if (!live_state_) return false;
     auto* w = new MainWindow(
         *live_state_, window_id, [this](Action a, const std::string& id) { dispatch(a, id); }, bindings_installed_,
-        menu_bar_installed_, [this](const std::string& id) { on_close(id); });
+        menu_bar_installed_, [this](const std::string& id) { on_close(id); },
+        complete_settings_services(options_.settings_services,
+                                   (options_.data_dir ? *options_.data_dir : data_dir()) / kStoreFileName));
     w->setGeometry(to_int(bounds.rect.x), to_int(bounds.rect.y), to_int(bounds.rect.width),
                    to_int(bounds.rect.height));
     if (bounds.maximized) w->showMaximized();

@@ -17,6 +17,7 @@
 #include "ui/actions.h"
 #include "ui/main_window.h"
 #include "ui/qt_ports.h"
+#include "ui/settings/settings_services.h"
 #include "updater/service.h"
 
 namespace korvix {
@@ -42,6 +43,8 @@ struct ProgramOptions {
     updater::InstallOptions updater;
     // Opens the download page for a copy that cannot update itself; the desktop's browser when empty.
     std::function<void(const std::string& url)> open_url;
+    // The settings page's folder prompt, links and "Show in folder"; the desktop's where empty.
+    SettingsServices settings_services;
     // SIGTERM, SIGINT and SIGHUP quit the normal way (one program per process).
     bool handle_signals = false;
 };

@@ -8,7 +8,10 @@
 
 #include "ui/kit/qt_color.h"
 #include "ui/kit/theme_global.h"
+#include "ui/settings/setting_inputs.h"
+#include "ui/settings/settings_page.h"
 #include "ui/window_body.h"
+#include "viewmodel/window_view_model.h"
 #include "util/utf8.h"
 
 namespace korvix {
@@ -89,7 +92,7 @@ void WorkspacePlaceholder::paintEvent(QPaintEvent*) {
 
 // ---- Root ----
 
-Root::Root(AppState& state, std::string window_id, QWidget* parent)
+Root::Root(AppState& state, std::string window_id, SettingsServices settings_services, QWidget* parent)
     : QWidget(parent), state_(state), window_id_(std::move(window_id)) {
     setObjectName("root");
     setProperty("windowId", QString::fromStdString(window_id_));
@@ -103,6 +106,10 @@ Root::Root(AppState& state, std::string window_id, QWidget* parent)
     placeholder_ = new WorkspacePlaceholder(this);
     layout->addWidget(placeholder_);
     layout->addWidget(new WindowBody(state_, window_id_, this), 1);
+    setting_inputs_ = new SettingInputs(state_, this);
+    settings_page_ = new SettingsPage(state_, std::move(settings_services), setting_inputs_, this);
+    settings_page_->hide();
+    layout->addWidget(settings_page_, 1);
 
     observer_ = state_.observe([this] { request_sync(); });
 
@@ -195,10 +202,15 @@ void Root::sync() {
     refresh_title();
     const Workspace* ws = state_.active_workspace(window_id_);
     placeholder_->set_text(ws ? QString::fromStdString(ws->name) : QString());
+    WindowViewModel vm = build_window_view_model(state_, window_id_, static_cast<float>(height()));
+    setting_inputs_->sync(vm);
+    vm.setting_inputs = setting_inputs_->handles();
+    if (vm.settings_open) settings_page_->sync(vm);
+    if (settings_page_->isVisibleTo(this) != vm.settings_open) settings_page_->setVisible(vm.settings_open);
     if (auto* body = findChild<WindowBody*>(QString(), Qt::FindDirectChildrenOnly)) {
         body->sync();
-        placeholder_->setVisible(!body->shows_terminals());
-        body->setVisible(body->shows_terminals());
+        placeholder_->setVisible(!vm.settings_open && !body->shows_terminals());
+        body->setVisible(!vm.settings_open && body->shows_terminals());
     }
     update();
 }

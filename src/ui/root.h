@@ -11,10 +11,14 @@
 
 #include "state/app_state.h"
 #include "ui/actions.h"
+#include "ui/settings/settings_services.h"
 
 class QCoreApplication;
 
 namespace korvix {
+
+class SettingInputs;
+class SettingsPage;
 
 // ---- Title rules ----
 
@@ -51,7 +55,7 @@ public:
     inline static constexpr int kBoundsSettleMs = 150;
 
     // The state outlives every root.
-    Root(AppState& state, std::string window_id, QWidget* parent = nullptr);
+    Root(AppState& state, std::string window_id, SettingsServices settings_services = {}, QWidget* parent = nullptr);
     ~Root() override;
 
     const std::string& window_id() const { return window_id_; }
@@ -79,6 +83,10 @@ public:
     // The stock parts of the window (menu bar, menus) in the installed theme's colours.
     void apply_theme_palette();
 
+    // The settings page shown in place of the terminals while the window's settings are open.
+    SettingsPage* settings_page() const { return settings_page_; }
+    SettingInputs* setting_inputs() const { return setting_inputs_; }
+
     // The root of the main window that holds the widget, if any.
     static Root* of(QWidget* widget);
 
@@ -96,6 +104,8 @@ private:
     QTimer title_tick_;
     QTimer bounds_settle_;
     WorkspacePlaceholder* placeholder_ = nullptr;
+    SettingInputs* setting_inputs_ = nullptr;
+    SettingsPage* settings_page_ = nullptr;
     std::optional<Theme> palette_theme_;
 };
 
