@@ -119,12 +119,16 @@ protected:
 
     // A real click through the window, after scrolling the widget into view; then the frame.
     void click(QWidget* w, size_t window = 0) {
+        click_only(w, window);
+        sync();
+    }
+    // The click without the frame that follows it.
+    void click_only(QWidget* w, size_t window = 0) {
         ASSERT_NE(w, nullptr);
         page(window)->content()->ensureWidgetVisible(w, 0, 0);
         QCoreApplication::processEvents();
         QWidget* root = win(window).host.get();
         QTest::mouseClick(root->windowHandle(), Qt::LeftButton, {}, w->mapTo(root, w->rect().center()));
-        sync();
     }
     void click(const QString& name, size_t window = 0) {
         QWidget* w = find(name, window);
