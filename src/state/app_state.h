@@ -172,6 +172,9 @@ public:
     void toggle_popover(Popover popover);
     void open_popover(Popover popover);
     void close_popover();
+    // A press outside an open popover or pane editor: closes the popover, and the pane editor with
+    // focus back to its terminal. A rename field stays; it ends through its own focus loss.
+    void close_popover_and_pane_editor();
     void toggle_sidebar();
     void toggle_settings_page();
     void close_settings_page();

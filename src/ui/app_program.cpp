@@ -109,6 +109,16 @@ void Program::run_quit_hook() {
     quit_hook_();
 }
 
+WindowServices Program::window_services() {
+    WindowServices services;
+    services.desktop = options_.desktop;
+    services.store_file = (options_.data_dir ? *options_.data_dir : data_dir()) / kStoreFileName;
+    services.move_to_new_window = [this](const std::string& workspace_id) {
+        if (live_state_) move_workspace_to_new_window(*live_state_, *this, *errors_, workspace_id);
+    };
+    return services;
+}
+
 // ---- WindowSystem ----
 
 std::vector<Rect> Program::displays() const {
@@ -126,9 +136,7 @@ bool Program::open_main_window(const std::string& window_id, const OpeningBounds
     if (!live_state_) return false;
     auto* w = new MainWindow(
         *live_state_, window_id, [this](Action a, const std::string& id) { dispatch(a, id); }, bindings_installed_,
-        menu_bar_installed_, [this](const std::string& id) { on_close(id); },
-        complete_settings_services(options_.settings_services,
-                                   (options_.data_dir ? *options_.data_dir : data_dir()) / kStoreFileName));
+        menu_bar_installed_, [this](const std::string& id) { on_close(id); }, window_services());
     w->setGeometry(to_int(bounds.rect.x), to_int(bounds.rect.y), to_int(bounds.rect.width),
                    to_int(bounds.rect.height));
     if (bounds.maximized) w->showMaximized();

@@ -9,7 +9,6 @@
 #include "state/app_state.h"
 #include "ui/actions.h"
 #include "ui/root.h"
-#include "ui/settings/settings_services.h"
 
 namespace korvix {
 
@@ -20,7 +19,7 @@ public:
 
     // with_bindings, with_menu_bar: whether start-up has installed them yet.
     MainWindow(AppState& state, std::string window_id, ActionDispatch dispatch, bool with_bindings,
-               bool with_menu_bar, CloseHook close_hook, SettingsServices settings_services = {});
+               bool with_menu_bar, CloseHook close_hook, WindowServices services = {});
 
     const std::string& window_id() const { return window_id_; }
     Root* root() const { return root_; }

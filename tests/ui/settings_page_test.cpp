@@ -249,7 +249,7 @@ TEST_F(SettingsPageTest, FontFamilyRowFollowsTheFontChoice) {
 TEST_F(SettingsPageTest, UpdatesSectionFollowsTheStatus) {
     start();
     go(SettingsSection::Updates);
-    EXPECT_EQ(text_of("version"), "0.2.3");
+    EXPECT_EQ(text_of("settings-version"), "0.2.3");
     struct Case {
         UpdateStatus status;
         const char* text;
@@ -322,7 +322,7 @@ TEST_F(SettingsPageTest, LinksAndShowInFolderGoToTheDesktop) {
     }
     EXPECT_EQ(log->links, want);
     click("show-store");
-    EXPECT_EQ(log->store_shown, 1);
+    EXPECT_EQ(log->revealed_files, std::vector<std::string>{kStorePath});
     EXPECT_EQ(h.saves_scheduled(), 0);
 }
 
@@ -389,8 +389,9 @@ TEST_F(SettingsPageTest, SwitchClickedTwiceBeforeARedraw) {
     start();
     go(SettingsSection::Workspaces);
     QWidget* restore = find("restore");
-    click_only(restore);
-    click_only(restore);
+    // Straight to the widget, with no turn of the event loop (and so no redraw) in between.
+    QTest::mouseClick(restore, Qt::LeftButton);
+    QTest::mouseClick(restore, Qt::LeftButton);
     EXPECT_FALSE(state->settings().workspaces.restoreOnLaunch);
     sync();
     EXPECT_FALSE(restore->property("checked").toBool());
@@ -481,16 +482,17 @@ TEST_F(SettingsPageTest, NarrowAndShortWindows) {
     go(SettingsSection::Resources);
     EXPECT_EQ(bar->value(), 0);
 
-    win().host->resize(200, 300);
+    win().host->resize(420, 300);
     QCoreApplication::processEvents();
     EXPECT_EQ(column->width(), 180);
-    EXPECT_LE(page()->content()->width(), 20);
+    EXPECT_EQ(page()->content()->width(), std::max(0, page()->width() - 180));
+    EXPECT_LT(page()->content()->width(), 200);
     // The block is at most 720 px wide and not centred.
-    win().host->resize(1600, 600);
+    win().host->resize(1800, 600);
     QCoreApplication::processEvents();
     QWidget* block = find("settings-block");
     EXPECT_EQ(block->width(), 720);
-    EXPECT_EQ(block->mapTo(win().host.get(), QPoint(0, 0)).x(), 180 + 32);
+    EXPECT_EQ(block->mapTo(page(), QPoint(0, 0)).x(), 180 + 32);
 }
 
 }  // namespace

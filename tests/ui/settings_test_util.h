@@ -1,6 +1,6 @@
 #pragma once
-// The settings page on its own, offscreen: one or more windows each holding a page and its text
-// fields over an application state of fakes, with the desktop's services recorded.
+// The settings page in the root view of offscreen main windows over an application state of fakes
+// (a clock that runs timers on demand, recorded shells and saves), with the desktop recorded.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -18,6 +18,7 @@
 #include "../core/state_fakes.h"
 #include "ui/kit/parts.h"
 #include "ui/kit/theme_global.h"
+#include "ui/root.h"
 #include "ui/settings/setting_inputs.h"
 #include "ui/settings/settings_page.h"
 #include "ui/text_input.h"
@@ -28,7 +29,7 @@ namespace korvix::uitest {
 // What the page asked of the desktop.
 struct DesktopLog {
     std::vector<std::string> links;
-    int store_shown = 0;
+    std::vector<std::string> revealed_files;
     std::vector<QString> prompts;
     // The pending answer of the last folder prompt.
     std::function<void(std::optional<std::string>)> answer;
@@ -37,28 +38,40 @@ struct DesktopLog {
 // One main window showing the settings page.
 struct PageWindow {
     std::string id;
-    std::unique_ptr<Part> host;
+    std::unique_ptr<Root> host;
     SettingInputs* inputs = nullptr;
     SettingsPage* page = nullptr;
 };
 
+inline constexpr char kStorePath[] = "/home/u/.config/korvix/korvix-native.json";
+
 class SettingsPageTest : public ::testing::Test {
 protected:
-    void SetUp() override { install_theme(Theme::dark()); }
+    void SetUp() override {
+        install_theme(Theme::dark());
+        install_press_capture(qApp);
+    }
 
     void TearDown() override {
         windows.clear();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    SettingsServices services() {
-        SettingsServices s;
-        s.open_link = [log = log](std::string_view url) { log->links.emplace_back(url); };
-        s.show_store = [log = log] { ++log->store_shown; };
-        s.choose_folder = [log = log](QWidget*, const QString& prompt, std::function<void(std::optional<std::string>)> a) {
+    WindowServices services() {
+        WindowServices s;
+        s.desktop.open_link = [log = log](std::string_view url) { log->links.emplace_back(url); };
+        s.desktop.reveal_file = [log = log](const std::string& path) {
+            log->revealed_files.push_back(path);
+            return true;
+        };
+        s.desktop.reveal_folder = [](const std::string&) { return false; };
+        s.desktop.open_product_page = [] {};
+        s.desktop.choose_folder = [log = log](QWidget*, const QString& prompt,
+                                              std::function<void(std::optional<std::string>)> a) {
             log->prompts.push_back(prompt);
             log->answer = std::move(a);
         };
+        s.store_file = kStorePath;
         return s;
     }
 
@@ -74,14 +87,9 @@ protected:
         state->toggle_settings_page();
         auto w = std::make_unique<PageWindow>();
         w->id = id;
-        w->host = std::make_unique<Part>();
-        w->host->setObjectName(QString::fromStdString("window:" + id));
-        w->host->set_background(&Theme::background);
-        auto* column = new QVBoxLayout(w->host.get());
-        column->setContentsMargins(0, 0, 0, 0);
-        w->inputs = new SettingInputs(*state, w->host.get());
-        w->page = new SettingsPage(*state, services(), w->inputs, w->host.get());
-        column->addWidget(w->page);
+        w->host = std::make_unique<Root>(*state, id, services());
+        w->inputs = w->host->setting_inputs();
+        w->page = w->host->settings_page();
         w->host->resize(size);
         w->host->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(w->host.get()));
@@ -93,14 +101,9 @@ protected:
     PageWindow& win(size_t i = 0) { return *windows.at(i); }
     SettingsPage* page(size_t i = 0) { return win(i).page; }
 
-    // The frame each window would draw now.
+    // The frame each window draws now.
     void sync() {
-        for (auto& w : windows) {
-            WindowViewModel vm = build_window_view_model(*state, w->id, static_cast<float>(w->host->height()));
-            w->inputs->sync(vm);
-            vm.setting_inputs = w->inputs->handles();
-            w->page->sync(vm);
-        }
+        for (auto& w : windows) w->host->sync();
         QCoreApplication::processEvents();
     }
 
@@ -111,7 +114,9 @@ protected:
         QWidget* found = nullptr;
         for (QWidget* w : root->findChildren<QWidget*>(name)) {
             if (!w->isVisibleTo(root)) continue;
-            EXPECT_EQ(found, nullptr) << "two widgets named " << name.toStdString();
+            EXPECT_EQ(found, nullptr) << "two widgets named " << name.toStdString() << ": "
+                                      << w->metaObject()->className() << " in "
+                                      << (w->parentWidget() ? w->parentWidget()->metaObject()->className() : "");
             found = w;
         }
         return found;

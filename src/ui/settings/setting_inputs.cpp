@@ -1,7 +1,6 @@
 #include "ui/settings/setting_inputs.h"
 
 #include <QApplication>
-#include <QMouseEvent>
 
 #include "state/app_state.h"
 #include "ui/text_input.h"
@@ -10,10 +9,7 @@
 
 namespace korvix {
 
-SettingInputs::SettingInputs(AppState& state, QWidget* host) : QObject(host), state_(state), host_(host) {
-    // Presses on controls that take no focus must still end typing in a field, as a blur.
-    qApp->installEventFilter(this);
-}
+SettingInputs::SettingInputs(AppState& state, QWidget* host) : QObject(host), state_(state), host_(host) {}
 
 SettingInputs::~SettingInputs() {
     for (auto& [key, held] : held_)
@@ -100,23 +96,6 @@ std::map<std::string, uint64_t> SettingInputs::handles() const {
 TextInput* SettingInputs::input(std::string_view key) const {
     auto it = held_.find(std::string(key));
     return it == held_.end() ? nullptr : it->second.input.data();
-}
-
-bool SettingInputs::eventFilter(QObject* watched, QEvent* event) {
-    if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) &&
-        watched->isWidgetType() && host_) {
-        auto* target = static_cast<QWidget*>(watched);
-        if (target->window() != host_->window()) return false;
-        const QPointF global = static_cast<QMouseEvent*>(event)->globalPosition();
-        for (auto& [key, held] : held_) {
-            TextInput* input = held.input;
-            if (!focused(input)) continue;
-            // A press the field ignored travels on to its parents: it was still inside the field.
-            if (input->rect().contains(input->mapFromGlobal(global).toPoint())) continue;
-            input->clearFocus();
-        }
-    }
-    return false;
 }
 
 }  // namespace korvix

@@ -32,9 +32,6 @@ public:
     std::map<std::string, uint64_t> handles() const;
     TextInput* input(std::string_view key) const;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     struct Held {
         QPointer<TextInput> input;

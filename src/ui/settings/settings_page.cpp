@@ -45,7 +45,7 @@ Part* text_part(const QString& text, int px, int weight, ThemeColor color, QWidg
 
 }  // namespace
 
-SettingsPage::SettingsPage(AppState& state, SettingsServices services, SettingInputs* inputs, QWidget* parent)
+SettingsPage::SettingsPage(AppState& state, WindowServices services, SettingInputs* inputs, QWidget* parent)
     : QWidget(parent), state_(state), services_(std::move(services)), inputs_(inputs) {
     setObjectName(QStringLiteral("settings-page"));
     nav_state_.fill(-1);
@@ -216,7 +216,7 @@ QWidget* SettingsPage::build_row(const SettingRowSpec& row) {
         }
         case SettingRowKind::Version:
             control = text_part(qs(settings_version_text()), 13, QFont::Medium, {}, nullptr);
-            control->setObjectName(QStringLiteral("version"));
+            control->setObjectName(QStringLiteral("settings-version"));
             break;
         case SettingRowKind::UpdateStatus: control = build_update_status(); break;
         case SettingRowKind::KeyBadge: {
@@ -236,7 +236,7 @@ QWidget* SettingsPage::build_row(const SettingRowSpec& row) {
         case SettingRowKind::Links: return build_links();
         case SettingRowKind::ShowStore:
             control = text_button(ElementId("show-store"), QStringLiteral("Show in folder"), false, [this] {
-                if (services_.show_store) services_.show_store();
+                if (services_.desktop.reveal_file) services_.desktop.reveal_file(services_.store_file.string());
             });
             break;
         case SettingRowKind::Reset: control = build_reset(); break;
@@ -287,7 +287,7 @@ QWidget* SettingsPage::build_links() {
     for (const AboutLink& link : kAboutLinks) {
         const std::string_view url = link.url;
         flow->addWidget(text_button(ElementId(std::string(link.id)), qs(link.label), false, [this, url] {
-            if (services_.open_link) services_.open_link(url);
+            if (services_.desktop.open_link) services_.desktop.open_link(url);
         }));
     }
     return w;
@@ -320,9 +320,9 @@ void SettingsPage::run(const SettingControl* control) {
 }
 
 void SettingsPage::choose_start_folder() {
-    if (!services_.choose_folder) return;
+    if (!services_.desktop.choose_folder) return;
     QPointer<SettingsPage> self(this);
-    services_.choose_folder(window(), qs(kStartFolderPrompt), [self](std::optional<std::string> folder) {
+    services_.desktop.choose_folder(window(), qs(kStartFolderPrompt), [self](std::optional<std::string> folder) {
         // Cancelled, empty, or the window (and the program with it) is gone: nothing changes.
         if (!self || !folder || folder->empty()) return;
         self->state_.set_start_directory(*folder);

@@ -11,7 +11,7 @@
 
 #include "model/settings.h"
 #include "state/view_state.h"
-#include "ui/settings/settings_services.h"
+#include "ui/window_services.h"
 #include "viewmodel/settings_page.h"
 
 class QScrollArea;
@@ -31,7 +31,7 @@ class SettingsPage final : public QWidget {
     Q_OBJECT
 public:
     // The state outlives the page; `inputs` are the window's settings fields (may be null: no fields).
-    SettingsPage(AppState& state, SettingsServices services, SettingInputs* inputs, QWidget* parent = nullptr);
+    SettingsPage(AppState& state, WindowServices services, SettingInputs* inputs, QWidget* parent = nullptr);
     ~SettingsPage() override;
 
     void sync(const WindowViewModel& vm);
@@ -55,7 +55,7 @@ private:
     void choose_start_folder();
 
     AppState& state_;
-    SettingsServices services_;
+    WindowServices services_;
     SettingInputs* inputs_ = nullptr;
     Settings drawn_;
     bool synced_ = false;
