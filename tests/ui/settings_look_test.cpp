@@ -37,6 +37,8 @@ protected:
     }
     QImage shot(const QString& name) {
         sync();
+        // Layout requests travel up one level per turn of the event loop.
+        for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
         QImage img = win().host->grab().toImage();
         const QString dir = qEnvironmentVariable("KORVIX_SCREENSHOTS");
         if (!dir.isEmpty()) {

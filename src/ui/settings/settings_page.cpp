@@ -114,7 +114,9 @@ SettingsPage::SettingsPage(AppState& state, WindowServices services, SettingInpu
     auto* block_col = new QVBoxLayout(block);
     block_col->setContentsMargins(0, 0, 0, 0);
     block_col->setSpacing(0);
-    block_row->addWidget(block, 1);
+    // Top-aligned: the block is exactly as tall as its content at its width, so no group is
+    // handed spare height (a height taken from a narrower guess would spread gaps between rows).
+    block_row->addWidget(block, 1, Qt::AlignTop);
     block_row->addStretch(0);
     inner_col->addWidget(row);
     inner_col->addStretch(1);
@@ -124,6 +126,7 @@ SettingsPage::SettingsPage(AppState& state, WindowServices services, SettingInpu
         sections_[i]->setVisible(i == 0);
         block_col->addWidget(sections_[i]);
     }
+    block_col->addStretch(1);
     content_->setWidget(inner);
     // setWidget() gives the widget a background of its own; the page paints the background.
     inner->setAutoFillBackground(false);

@@ -101,10 +101,9 @@ SettingRow::SettingRow(const QString& label, const QString& hint, QWidget* contr
     auto* column = new QVBoxLayout(left);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(static_cast<int>(0.125 * kRemPx));
-    label_ = new Part(left);
+    // A label wraps like the hint when the control leaves it little room.
+    label_ = new WrapText(label, 13, QFont::Medium, ThemeColor(), QWIDGETSIZE_MAX, left);
     label_->setObjectName(QStringLiteral("row-label"));
-    label_->set_font(13, QFont::Medium);
-    label_->set_text(label);
     column->addWidget(label_);
     if (!hint.isEmpty()) {
         hint_ = new WrapText(hint, 12, QFont::Normal, &Theme::muted, 460, left);
