@@ -3,6 +3,7 @@
 // the panes area and the settings page draw from this record alone and keep the state only to
 // call its operations. Plain C++: no widget toolkit here.
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <optional>
 #include <set>
@@ -11,6 +12,7 @@
 
 #include "model/settings.h"
 #include "model/workspace.h"
+#include "resources/sample.h"
 #include "state/update_status.h"
 #include "state/view_state.h"
 
@@ -45,6 +47,8 @@ struct WindowViewModel {
 
     Settings settings;
     NetworkUnit network_unit = NetworkUnit::Bytes;
+    // The resource feed's history, oldest first.
+    std::deque<ResourceSample> samples;
     UpdateStatus update_status;
     // The update banner shows only in the first open main window (or when none is listed).
     bool is_first_window = true;
