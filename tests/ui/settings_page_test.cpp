@@ -220,11 +220,11 @@ TEST_F(SettingsPageTest, ScrollbackOutsideTheOptionsSelectsNone) {
     auto* group = qobject_cast<OptionGroup*>(find("scrollback"));
     ASSERT_NE(group, nullptr);
     EXPECT_EQ(group->selected(), std::nullopt);
-    for (size_t i = 0; i < group->count(); ++i) EXPECT_FALSE(group->button(i)->property("selected").toBool());
+    for (size_t i = 0; i < group->count(); ++i) EXPECT_FALSE(group->button(i)->property("on").toBool());
     click("scrollback:0");
     EXPECT_EQ(state->settings().terminal.scrollback, 1000u);
     EXPECT_EQ(group->selected(), 0u);
-    EXPECT_TRUE(find("scrollback:0")->property("selected").toBool());
+    EXPECT_TRUE(find("scrollback:0")->property("on").toBool());
 }
 
 TEST_F(SettingsPageTest, FontFamilyRowFollowsTheFontChoice) {

@@ -1,7 +1,8 @@
 #include "ui/kit/option_group.h"
 
 #include <QHBoxLayout>
-#include <QVariant>
+
+#include "ui/kit/pills.h"
 
 namespace korvix {
 
@@ -18,42 +19,19 @@ OptionGroup::OptionGroup(const std::string& key, const std::vector<QString>& lab
     row->setSpacing(static_cast<int>(0.25 * kRemPx));
     auto pick = std::make_shared<std::function<void(size_t)>>(std::move(on_pick));
     for (size_t i = 0; i < labels.size(); ++i) {
-        auto* b = new Part(this);
-        b->set_id(ElementId(key, i));
-        b->setFixedHeight(26);
-        b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        b->set_padding(0.75 * kRemPx, 0, 0.75 * kRemPx, 0);
-        b->set_radius(kControlRadius);
-        b->set_text(labels[i]);
-        b->set_on_click([pick, i] { (*pick)(i); });
+        Part* b = choice_pill(ElementId(key, i), labels[i], PillLook{26, 0.75 * kRemPx, QFont::Medium},
+                              [pick, i] { (*pick)(i); }, this);
         row->addWidget(b);
         buttons_.push_back(b);
-    }
-    for (size_t i = 0; i < buttons_.size(); ++i) style(i, false);
-}
-
-void OptionGroup::style(size_t index, bool on) {
-    Part* b = buttons_[index];
-    b->setProperty("selected", on);
-    if (on) {
-        b->set_background(&Theme::hover);
-        b->set_text_color(&Theme::text);
-        b->set_font(12, QFont::Medium);
-        b->set_hover(Part::HoverKind::None);
-    } else {
-        b->set_background(ThemeColor());
-        b->set_text_color(&Theme::muted);
-        b->set_font(12);
-        hover_background(b, &Theme::hover);
     }
 }
 
 void OptionGroup::set_selected(std::optional<size_t> index) {
     if (index && *index >= buttons_.size()) index.reset();
     if (index == selected_) return;
-    if (selected_) style(*selected_, false);
+    if (selected_) set_pill_on(buttons_[*selected_], false);
     selected_ = index;
-    if (selected_) style(*selected_, true);
+    if (selected_) set_pill_on(buttons_[*selected_], true);
 }
 
 Part* stepper_button(const ElementId& id, Icon which, std::function<void()> on_click, QWidget* parent) {

@@ -10,9 +10,9 @@
 
 namespace korvix {
 
-// A surface-coloured strip of option buttons with the ids (key, 0..n-1). The selected option has
-// the hover background, the text colour and weight 500; the others muted text and the hover
-// background under the pointer. A click reports the option's position, selected or not.
+// A surface-coloured strip of choice pills with the ids (key, 0..n-1), 26 px high with 0.75 rem
+// sides; the selected one is "on" and weight 500. A click reports the option's position, selected
+// or not.
 class OptionGroup final : public Part {
     Q_OBJECT
 public:
@@ -26,7 +26,6 @@ public:
     Part* button(size_t index) const { return index < buttons_.size() ? buttons_[index] : nullptr; }
 
 private:
-    void style(size_t index, bool on);
     std::vector<Part*> buttons_;
     std::optional<size_t> selected_;
 };
