@@ -91,6 +91,11 @@ Root::Root(AppState& state, std::string window_id, WindowServices services, QWid
     row->addWidget(settings_slot_, 1);
 
     observer_ = state_.observe([this] { request_sync(); });
+    // New samples redraw the sidebar's resources panel.
+    if (auto feed = state_.resource_feed()) {
+        feed_ = feed;
+        feed_observer_ = feed->observe([this] { request_sync(); });
+    }
     // Focus entering a terminal of this window makes its pane the active one.
     connect(qApp, &QApplication::focusChanged, this, &Root::on_focus_changed);
 
@@ -105,7 +110,10 @@ Root::Root(AppState& state, std::string window_id, WindowServices services, QWid
     request_sync();
 }
 
-Root::~Root() { state_.unobserve(observer_); }
+Root::~Root() {
+    state_.unobserve(observer_);
+    if (auto feed = feed_.lock()) feed->unobserve(feed_observer_);
+}
 
 void Root::handle_action(Action action) {
     state_.set_current_window(window_id_);

@@ -138,6 +138,8 @@ private:
     WindowServices services_;
     std::string last_title_;
     AppState::ObserverId observer_ = 0;
+    std::weak_ptr<ResourceFeed> feed_;
+    ResourceFeed::ObserverId feed_observer_ = 0;
     bool dirty_ = false;
     bool sync_posted_ = false;
     bool syncing_ = false;

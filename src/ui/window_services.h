@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "resources/monitor_kind.h"
 #include "ui/desktop.h"
 
 namespace korvix {
@@ -11,6 +12,8 @@ struct WindowServices {
     Desktop desktop;
     // Moves a workspace to a new main window and opens that window.
     std::function<void(const std::string& workspace_id)> move_to_new_window;
+    // Opens the pop-out of a monitor kind, or brings its open one to the front.
+    std::function<void(MonitorKind kind)> open_popout;
 };
 
 }  // namespace korvix

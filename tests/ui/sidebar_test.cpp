@@ -419,7 +419,7 @@ TEST_F(SidebarTest, HideTheSidebarAndFooterControls) {
 TEST_F(SidebarTest, MenuOpensAboveARowNearTheBottomOfAShortWindow) {
     MainWindow* w = window("main");
     for (int i = 0; i < 8; ++i) state().add_workspace();
-    w->resize(900, 560);
+    w->resize(900, 720);
     settle();
     auto card_below_row = [&](const QString& row_name) {
         QWidget* row = el(row_name);
