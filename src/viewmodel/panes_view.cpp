@@ -1,0 +1,181 @@
+#include "viewmodel/panes_view.h"
+
+#include <charconv>
+
+#include "state/app_state.h"
+
+namespace korvix {
+
+namespace {
+
+std::string decimal(size_t n) {
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, n);
+    return std::string(buf, r.ptr);
+}
+
+}  // namespace
+
+// ---- Header bar and layout picker ----
+
+const std::array<LayoutOption, 8> kLayoutOptions{{
+    {LayoutMode::Auto, "Auto", 4},
+    {LayoutMode::Columns, "Columns", 4},
+    {LayoutMode::Rows, "Rows", 4},
+    {LayoutMode::Grid, "Grid", 4},
+    {LayoutMode::Quarters, "Quarters", 2},
+    {LayoutMode::MainLeft, "Main on the left", 4},
+    {LayoutMode::MainRight, "Main on the right", 4},
+    {LayoutMode::MainTop, "Main on top", 4},
+}};
+
+std::string_view layout_label(LayoutMode mode) {
+    for (const LayoutOption& o : kLayoutOptions)
+        if (o.mode == mode) return o.label;
+    return kLayoutOptions.front().label;
+}
+
+SplitGeometry layout_preview_geometry(const LayoutOption& option) {
+    return layout_split_tree(build_split_tree(option.mode, option.preview_panes, std::nullopt),
+                             PxRect{0, 0, kPreviewWidth, kPreviewHeight}, kSplitGap);
+}
+
+PanesHeaderModel build_panes_header(const PanesFrame& frame) {
+    PanesHeaderModel h;
+    const std::optional<Workspace>& ws = frame.active_workspace;
+    if (frame.settings_open)
+        h.title = "Settings";
+    else if (ws)
+        h.title = ws->name;
+    h.show_sidebar_button = frame.sidebar_hidden;
+    h.left_padding = frame.sidebar_hidden ? 8 : 16;
+    h.parked_badge = ws && ws->parked && !frame.settings_open;
+    h.workspace_controls = ws && !ws->parked && !frame.settings_open;
+    if (ws) h.layout = ws->layout;
+    h.picker_open = h.workspace_controls && frame.popover && frame.popover->kind == Popover::Kind::LayoutPicker;
+    return h;
+}
+
+// ---- Body ----
+
+PanesBody choose_panes_body(const PanesFrame& frame) {
+    if (frame.settings_open) return PanesBody::SettingsPage;
+    if (!frame.active_workspace) return PanesBody::NoWorkspace;
+    if (frame.active_workspace->parked) return PanesBody::Parked;
+    if (frame.active_workspace->panes.empty()) return PanesBody::NoPanes;
+    return PanesBody::Split;
+}
+
+EmptyStateModel empty_state(PanesBody body) {
+    if (body == PanesBody::NoWorkspace)
+        return {"No workspaces in this window", "Create one to get started.", "New workspace", true};
+    return {"No terminals in this workspace",
+            "Open a shell to get started. Each terminal keeps running while you switch workspaces.", "New terminal",
+            false};
+}
+
+// ---- Pane cells ----
+
+bool is_blank(std::string_view text) { return trim_unicode_space(text).empty(); }
+
+std::string pane_shown_name(const Pane& pane, size_t index) {
+    if (!is_blank(pane.name)) return pane.name;
+    return "Terminal " + decimal(index + 1);
+}
+
+std::string note_first_line(std::string_view note) {
+    std::string_view line = note.substr(0, note.find('\n'));
+    if (!line.empty() && line.back() == '\r' && line.size() < note.size()) line.remove_suffix(1);
+    return std::string(line);
+}
+
+std::string pane_title_tooltip(const Pane& pane) {
+    return is_blank(pane.note) ? std::string("Edit name, note and color") : pane.note;
+}
+
+std::vector<PaneCellModel> build_pane_cells(const PanesFrame& frame) {
+    std::vector<PaneCellModel> cells;
+    if (!frame.active_workspace) return cells;
+    const std::vector<Pane>& panes = frame.active_workspace->panes;
+    cells.reserve(panes.size());
+    for (size_t i = 0; i < panes.size(); ++i) {
+        const Pane& pane = panes[i];
+        PaneCellModel c;
+        c.index = i;
+        c.pane_id = pane.id;
+        c.shown_name = pane_shown_name(pane, i);
+        c.note_line = note_first_line(pane.note);
+        if (c.note_line.empty()) {
+            c.note_line = std::string(kNotePlaceholder);
+            c.note_placeholder = true;
+        }
+        c.tooltip = pane_title_tooltip(pane);
+        c.color = pane.color;
+        c.focused = frame.focused_panes.count(pane.id) != 0;
+        c.editor_here = frame.pane_editor && *frame.pane_editor == pane.id;
+        c.running = frame.running.count(pane.id) != 0;
+        cells.push_back(std::move(c));
+    }
+    return cells;
+}
+
+// ---- Parked view ----
+
+std::string launch_label(size_t panes) {
+    return "Launch " + decimal(panes) + (panes == 1 ? " terminal" : " terminals");
+}
+
+ParkedViewModel build_parked_view(const Workspace& workspace, const std::map<std::string, std::string>& remembered,
+                                  const std::function<bool(const std::string&)>& existing) {
+    ParkedViewModel m;
+    m.title = workspace.name;
+    m.launch_label = launch_label(workspace.panes.size());
+    m.can_launch = !workspace.panes.empty();
+    m.rows.reserve(workspace.panes.size());
+    for (size_t i = 0; i < workspace.panes.size(); ++i) {
+        const Pane& pane = workspace.panes[i];
+        ParkedRow row;
+        row.name = pane_shown_name(pane, i);
+        row.color = pane.color;
+        if (!is_blank(pane.note)) row.note = pane.note;
+        // The remembered folder when it exists; otherwise the project folder, existing or not.
+        if (auto it = remembered.find(pane.id); it != remembered.end() && !it->second.empty() && existing(it->second))
+            row.folder = it->second;
+        else if (!workspace.folder.empty())
+            row.folder = workspace.folder;
+        m.rows.push_back(std::move(row));
+    }
+    return m;
+}
+
+std::optional<bool> FolderChecks::known(const std::string& path) const {
+    auto it = states_.find(path);
+    return it == states_.end() ? std::nullopt : it->second;
+}
+
+bool FolderChecks::begin(const std::string& path) { return states_.try_emplace(path).second; }
+
+void FolderChecks::finish(const std::string& path, bool is_folder) { states_[path] = is_folder; }
+
+// ---- Update banner ----
+
+std::optional<UpdateBannerModel> build_update_banner(const UpdateStatus& status, bool first_window) {
+    if (!first_window) return std::nullopt;
+    if (const auto* a = status.get_if<UpdateStatus::Available>())
+        return UpdateBannerModel{"korvix " + a->version + " is available.", UpdateBannerModel::Buttons::DownloadLater};
+    if (const auto* d = status.get_if<UpdateStatus::Downloading>())
+        return UpdateBannerModel{"Downloading the update: " + decimal(d->percent) + "%", UpdateBannerModel::Buttons::None};
+    if (const auto* f = status.get_if<UpdateStatus::Failed>())
+        return UpdateBannerModel{"The update did not work: " + f->message, UpdateBannerModel::Buttons::Dismiss};
+    return std::nullopt;
+}
+
+// ---- Drag and drop ----
+
+std::optional<std::pair<std::string, std::string>> swap_for_drop(const std::string& dragged_pane,
+                                                                 const std::string& target_pane) {
+    if (dragged_pane.empty() || target_pane.empty() || dragged_pane == target_pane) return std::nullopt;
+    return std::make_pair(dragged_pane, target_pane);
+}
+
+}  // namespace korvix
