@@ -17,7 +17,7 @@ struct Placer {
     void place(const SplitNode& node, PxRect area) {
         switch (node.kind) {
             case SplitNode::Kind::Leaf: out.leaves.emplace_back(node.leaf, area); return;
-            case SplitNode::Kind::Empty: out.slots.emplace_back(++slot_counter, area); return;
+            case SplitNode::Kind::Empty: out.open_slots.emplace_back(++slot_counter, area); return;
             case SplitNode::Kind::Split: break;
         }
         const size_t n = node.children.size();

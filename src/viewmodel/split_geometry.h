@@ -45,7 +45,7 @@ struct SplitGeometry {
     // (pane index, rectangle) for every leaf, in depth-first order.
     std::vector<std::pair<unsigned, PxRect>> leaves;
     // (slot number from 1, rectangle) for every empty cell, in depth-first order.
-    std::vector<std::pair<unsigned, PxRect>> slots;
+    std::vector<std::pair<unsigned, PxRect>> open_slots;
     // Present when the tree has a split with a main child (at most one such split exists).
     std::optional<DividerGeometry> divider;
     bool operator==(const SplitGeometry&) const = default;

@@ -115,7 +115,7 @@ TEST(PanesView, LayoutOptionsAndPreviews) {
         const SplitGeometry g = layout_preview_geometry(o);
         const bool quarters = o.mode == LayoutMode::Quarters;
         EXPECT_EQ(g.leaves.size(), quarters ? 2u : 4u) << o.label;
-        EXPECT_EQ(g.slots.size(), quarters ? 2u : 0u) << o.label;
+        EXPECT_EQ(g.open_slots.size(), quarters ? 2u : 0u) << o.label;
         for (const auto& [i, r] : g.leaves) {
             EXPECT_GT(r.width, 0) << o.label;
             EXPECT_LE(r.right(), kPreviewWidth) << o.label;

@@ -36,7 +36,7 @@ struct GeometryCase {
     std::optional<double> split;
     PxRect area;
     std::vector<std::pair<unsigned, Box>> leaves;
-    std::vector<std::pair<unsigned, Box>> slots;
+    std::vector<std::pair<unsigned, Box>> open_slots;
     std::optional<Box> handle;  // the divider's grab area
 };
 
@@ -73,7 +73,7 @@ TEST(SplitGeometry, PlacesCellsSlotsAndTheDividerOnTheGap) {
     for (const GeometryCase& c : cases) {
         const SplitGeometry g = layout_split_tree(build_split_tree(c.mode, c.panes, c.split), c.area);
         expect_rects(g.leaves, c.leaves, c.name);
-        expect_rects(g.slots, c.slots, c.name);
+        expect_rects(g.open_slots, c.open_slots, c.name);
         ASSERT_EQ(g.divider.has_value(), c.handle.has_value()) << c.name;
         if (c.handle) {
             EXPECT_EQ(g.divider->handle, (PxRect{c.handle->x, c.handle->y, c.handle->w, c.handle->h})) << c.name;
@@ -114,7 +114,7 @@ TEST(SplitGeometry, CellsTileTheAreaForEveryModeCountAndSize) {
                         ASSERT_LT(i, std::max(1u, n)) << what;
                         ++seen[i];
                     }
-                    for (const auto& [k, r] : g.slots) mark(r);
+                    for (const auto& [k, r] : g.open_slots) mark(r);
                     for (unsigned i = 0; i < std::max(1u, n); ++i) EXPECT_EQ(seen[i], 1) << what << " pane " << i;
                     if (g.divider && area.width > 20 && area.height > 20) {
                         // The gap pixel after the first child lies under the 2 px line.
