@@ -94,7 +94,10 @@ PaneEditorCard::~PaneEditorCard() {
             (*field)->hide();
             (*field)->setParent(nullptr);
         }
-    if (card_) card_->deleteLater();
+    if (card_) {
+        card_->hide();
+        card_->deleteLater();
+    }
 }
 
 void PaneEditorCard::hold(QPointer<QWidget>& slot, QWidget* field, QVBoxLayout* place) {
@@ -116,7 +119,8 @@ void PaneEditorCard::sync(const std::string& pane_id, std::optional<PaneColor> c
     *pane_id_ = pane_id;
     hold(name_field_, name_field, name_place_);
     hold(note_field_, note_field, note_place_);
-    if (shown_color_ == color) return;
+    if (color_shown_ && shown_color_ == color) return;
+    color_shown_ = true;
     shown_color_ = color;
     const bool none = !color.has_value();
     no_color_->set_border(none ? ThemeColor(&Theme::text) : ThemeColor(&Theme::border_strong));

@@ -46,7 +46,8 @@ private:
     Part* no_color_ = nullptr;
     IconPart* no_color_icon_ = nullptr;
     std::array<Part*, kPaneColorCount> swatches_{};
-    std::optional<std::optional<PaneColor>> shown_color_;
+    std::optional<PaneColor> shown_color_;
+    bool color_shown_ = false;
 };
 
 class UpdateBanner final : public RuledPart {

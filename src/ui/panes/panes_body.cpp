@@ -117,9 +117,16 @@ ParkedView::ParkedView(AppState& state, FolderProbe is_directory, std::function<
     list_rows_->setContentsMargins(0, 1, 0, 0);
     list_rows_->setSpacing(0);
     column->addSpacing(8);
-    column->addWidget(list_, 0, Qt::AlignLeft);
+    // As wide as the view allows, up to its maximum, kept to the left.
+    auto* list_row = new QHBoxLayout;
+    list_row->setContentsMargins(0, 0, 0, 0);
+    list_row->addWidget(list_, 1);
+    list_row->addStretch(0);
+    column->addLayout(list_row);
     column->addStretch(1);
     setWidget(content_);
+    // setWidget gives the content a background of its own; the view shows the window's.
+    content_->setAutoFillBackground(false);
 }
 
 ParkedView::~ParkedView() { *alive_ = false; }
@@ -228,6 +235,7 @@ void ParkedView::rebuild_rows() {
                          0, Qt::AlignTop);
         }
         list_rows_->addWidget(row);
+        row->show();
     }
 }
 

@@ -105,7 +105,6 @@ void PanesHeader::sync(const PanesHeaderModel& m) {
     parked_->setVisible(m.parked_badge);
     right_->setVisible(m.workspace_controls);
     layout_label_->set_text(qs(layout_label(m.layout)));
-    layout_button_->setFixedWidth(layout_button_->layout()->sizeHint().width());
 }
 
 // ---- Layout preview ----
@@ -152,7 +151,9 @@ LayoutPicker::LayoutPicker(AppState& state, QWidget* host) : state_(state), card
         const LayoutOption& o = kLayoutOptions[k];
         auto* option = new Part(card_);
         option->set_id(ElementId("layout", k));
-        option->setFixedSize(kOptionWidth, kPreviewHeight + 2 * 6);
+        // A long label wraps inside the option; the row takes the height of its taller option.
+        option->setFixedWidth(kOptionWidth);
+        option->setMinimumHeight(kPreviewHeight + 2 * 6);
         option->set_radius(kControlRadius);
         option->set_hover(Part::HoverKind::Background, &Theme::hover);
         option->set_border(Hsla{0, 0, 0, 0});
@@ -163,11 +164,7 @@ LayoutPicker::LayoutPicker(AppState& state, QWidget* host) : state_(state), card
         row->setContentsMargins(6, 6, 6, 6);
         row->setSpacing(8);
         row->addWidget(new LayoutPreview(o, option));
-        auto* label = new Part(option);
-        label->set_font(12);
-        label->set_text(qs(o.label));
-        label->setAttribute(Qt::WA_TransparentForMouseEvents);
-        row->addWidget(label, 1);
+        row->addWidget(new TextBlock(qs(o.label), 12, QFont::Normal, &Theme::text, option), 1, Qt::AlignVCenter);
         grid->addWidget(option, static_cast<int>(k / 2), static_cast<int>(k % 2));
         options_[k] = option;
     }
@@ -176,7 +173,10 @@ LayoutPicker::LayoutPicker(AppState& state, QWidget* host) : state_(state), card
 }
 
 LayoutPicker::~LayoutPicker() {
-    if (card_) card_->deleteLater();
+    if (card_) {
+        card_->hide();
+        card_->deleteLater();
+    }
 }
 
 void LayoutPicker::sync(const std::string& workspace_id, LayoutMode current) {

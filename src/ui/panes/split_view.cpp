@@ -160,7 +160,10 @@ void SplitView::drop_cell(std::map<std::string, PaneCell*>::iterator it) {
 
 void SplitView::clear() {
     while (!cells_.empty()) drop_cell(cells_.begin());
-    for (auto& [n, slot] : slots_) slot->deleteLater();
+    for (auto& [n, slot] : slots_) {
+        slot->hide();
+        slot->deleteLater();
+    }
     slots_.clear();
     order_.clear();
     has_tree_ = false;
@@ -241,7 +244,10 @@ void SplitView::place() {
         if (!slot->isVisible()) slot->show();
         placed_slots.emplace(n, slot);
     }
-    for (auto& [n, slot] : slots_) slot->deleteLater();
+    for (auto& [n, slot] : slots_) {
+        slot->hide();
+        slot->deleteLater();
+    }
     slots_ = std::move(placed_slots);
 
     if (geometry_.divider) {
