@@ -3,7 +3,7 @@
 #include <QString>
 
 #include "ui/app_program.h"
-#include "ui/parts.h"
+#include "ui/kit/parts.h"
 #include "ui/terminal_launcher.h"
 
 namespace {

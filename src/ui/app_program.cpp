@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "state/store_file.h"
-#include "ui/assets.h"
 #include "ui/app_popouts.h"
+#include "ui/kit/assets.h"
 #include "ui/quit_signals.h"
 #include "ui/root.h"
 

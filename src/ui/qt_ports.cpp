@@ -4,8 +4,8 @@
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "ui/kit/theme_global.h"
 #include "ui/system_appearance.h"
-#include "ui/theme_global.h"
 
 namespace korvix {
 namespace {

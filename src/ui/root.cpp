@@ -6,8 +6,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "ui/qt_color.h"
-#include "ui/theme_global.h"
+#include "ui/kit/qt_color.h"
+#include "ui/kit/theme_global.h"
 #include "ui/window_body.h"
 #include "util/utf8.h"
 

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "terminal/view.h"
-#include "ui/qt_color.h"
+#include "terminal/view/view.h"
+#include "ui/kit/qt_color.h"
+#include "ui/kit/theme_global.h"
 #include "ui/terminal_launcher.h"
-#include "ui/theme_global.h"
 
 namespace korvix {
 

@@ -5,8 +5,8 @@
 #include <csignal>
 
 #include "app_test_util.h"
+#include "ui/kit/theme_global.h"
 #include "ui/menus.h"
-#include "ui/theme_global.h"
 
 namespace korvix::uitest {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/parts.h"
+#include "ui/kit/parts.h"
 
 #include <QApplication>
 #include <QEnterEvent>
@@ -15,8 +15,8 @@
 #include <cmath>
 #include <vector>
 
-#include "ui/qt_color.h"
-#include "ui/theme_global.h"
+#include "ui/kit/qt_color.h"
+#include "ui/kit/theme_global.h"
 
 namespace korvix {
 

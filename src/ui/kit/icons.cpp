@@ -1,4 +1,4 @@
-#include "ui/icons.h"
+#include "ui/kit/icons.h"
 
 #include <QHash>
 #include <QPainter>
@@ -7,7 +7,7 @@
 #include <cmath>
 #include <tuple>
 
-#include "ui/assets.h"
+#include "ui/kit/assets.h"
 
 namespace korvix {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/theme_global.h"
+#include "ui/kit/theme_global.h"
 
 #include <QApplication>
 #include <QWidget>

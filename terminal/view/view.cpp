@@ -1,4 +1,4 @@
-#include "terminal/view.h"
+#include "terminal/view/view.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -28,12 +28,11 @@
 #include "terminal/input_keys.h"
 #include "terminal/input_mouse.h"
 #include "terminal/input_paste.h"
-#include "terminal/render.h"
 #include "terminal/theme_colors.h"
-#include "terminal/view_find_bar.h"
-#include "terminal/view_menu.h"
-#include "ui/actions.h"
-#include "ui/open_link.h"
+#include "terminal/view/context_menu.h"
+#include "terminal/view/find_bar.h"
+#include "terminal/view/open_link.h"
+#include "terminal/view/render.h"
 
 namespace korvix {
 
@@ -178,6 +177,7 @@ struct TerminalView::Impl {
     bool copy_on_select = false;
     std::string shell_program;
     std::function<void(const std::string&)> link_opener;
+    std::function<bool(const QKeyEvent&)> reserved_keys;
 
     bool cursor_visible = true;
     bool focused = false;
@@ -312,6 +312,10 @@ bool TerminalView::copy_on_select() const { return d_->copy_on_select; }
 void TerminalView::set_shell_program(std::string program) { d_->shell_program = std::move(program); }
 void TerminalView::set_link_opener(std::function<void(const std::string&)> opener) {
     d_->link_opener = std::move(opener);
+}
+
+void TerminalView::set_reserved_keys(std::function<bool(const QKeyEvent&)> is_reserved) {
+    d_->reserved_keys = std::move(is_reserved);
 }
 
 // ---- State ----
@@ -703,7 +707,7 @@ bool TerminalView::focusNextPrevChild(bool) { return false; }
 bool TerminalView::event(QEvent* e) {
     if (e->type() == QEvent::ShortcutOverride) {
         auto* k = static_cast<QKeyEvent*>(e);
-        if (is_key_binding(*k)) return QWidget::event(e);
+        if (d_->reserved_keys && d_->reserved_keys(*k)) return QWidget::event(e);
         auto ks = keystroke_of(*k);
         if (!ks) return QWidget::event(e);
         const bool view_key = ks->mods.ctrl && ks->mods.shift && !ks->mods.alt && is_one_byte(ks->key) &&

@@ -8,8 +8,8 @@
 #include <optional>
 
 #include "theme/theme.h"
-#include "ui/element_id.h"
-#include "ui/icons.h"
+#include "ui/kit/element_id.h"
+#include "ui/kit/icons.h"
 
 class QObject;
 

@@ -1,6 +1,6 @@
 // The emulator before Qt: Qt defines `emit` as a macro.
 #include "terminal/terminal.h"
-#include "terminal/view_find_bar.h"
+#include "terminal/view/find_bar.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
@@ -13,9 +13,9 @@
 #include <mutex>
 
 #include "terminal/input_paste.h"
-#include "ui/parts.h"
-#include "ui/qt_color.h"
-#include "ui/theme_global.h"
+#include "ui/kit/parts.h"
+#include "ui/kit/qt_color.h"
+#include "ui/kit/theme_global.h"
 #include "util/utf8.h"
 
 namespace korvix {

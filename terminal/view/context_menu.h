@@ -6,7 +6,7 @@
 #include <array>
 #include <functional>
 
-#include "ui/parts.h"
+#include "ui/kit/parts.h"
 
 namespace korvix {
 

@@ -1,4 +1,4 @@
-#include "ui/open_link.h"
+#include "terminal/view/open_link.h"
 
 #include <QDesktopServices>
 #include <QString>

@@ -72,6 +72,9 @@ public:
     void set_shell_program(std::string program);
     // Opens a link: the platform's checked opener by default.
     void set_link_opener(std::function<void(const std::string& url)> opener);
+    // Keys the window keeps for its own commands: the view never claims them, whatever has the
+    // focus. None by default.
+    void set_reserved_keys(std::function<bool(const QKeyEvent&)> is_reserved);
 
     // ---- State
     TerminalCore& core();

@@ -1,4 +1,4 @@
-#include "terminal/render.h"
+#include "terminal/view/render.h"
 
 #include <QFontMetricsF>
 #include <QGlyphRun>

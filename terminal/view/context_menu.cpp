@@ -1,10 +1,10 @@
-#include "terminal/view_menu.h"
+#include "terminal/view/context_menu.h"
 
 #include <QMouseEvent>
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "terminal/view.h"
+#include "terminal/view/view.h"
 
 namespace korvix {
 
