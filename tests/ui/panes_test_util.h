@@ -17,7 +17,7 @@
 
 #include "tests/core/state_fakes.h"
 #include "ui/panes/panes_area.h"
-#include "ui/theme_global.h"
+#include "ui/kit/theme_global.h"
 
 namespace korvix::uitest {
 

@@ -8,7 +8,7 @@
 #include "ui/panes/pane_editor.h"
 #include "ui/panes/panes_header.h"
 #include "ui/panes/split_view.h"
-#include "ui/theme_global.h"
+#include "ui/kit/theme_global.h"
 
 namespace korvix {
 

@@ -1,11 +1,11 @@
 #pragma once
-// Small painted pieces the panes area is built from, beside the shared kit in ui/parts.h.
+// Small painted pieces the panes area is built from, beside the shared kit.
 #include <QString>
 #include <QWidget>
 #include <optional>
 
 #include "model/workspace.h"
-#include "ui/parts.h"
+#include "ui/kit/parts.h"
 
 namespace korvix {
 

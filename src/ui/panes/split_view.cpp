@@ -8,8 +8,8 @@
 #include <algorithm>
 
 #include "state/app_state.h"
-#include "ui/qt_color.h"
-#include "ui/theme_global.h"
+#include "ui/kit/qt_color.h"
+#include "ui/kit/theme_global.h"
 
 namespace korvix {
 
