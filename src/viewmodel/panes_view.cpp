@@ -40,29 +40,29 @@ SplitGeometry layout_preview_geometry(const LayoutOption& option) {
                              PxRect{0, 0, kPreviewWidth, kPreviewHeight}, kSplitGap);
 }
 
-PanesHeaderModel build_panes_header(const PanesFrame& frame) {
+PanesHeaderModel build_panes_header(const WindowViewModel& vm) {
     PanesHeaderModel h;
-    const std::optional<Workspace>& ws = frame.active_workspace;
-    if (frame.settings_open)
+    const std::optional<Workspace>& ws = vm.active_workspace;
+    if (vm.settings_open)
         h.title = "Settings";
     else if (ws)
         h.title = ws->name;
-    h.show_sidebar_button = frame.sidebar_hidden;
-    h.left_padding = frame.sidebar_hidden ? 8 : 16;
-    h.parked_badge = ws && ws->parked && !frame.settings_open;
-    h.workspace_controls = ws && !ws->parked && !frame.settings_open;
+    h.show_sidebar_button = vm.sidebar_hidden;
+    h.left_padding = vm.sidebar_hidden ? 8 : 16;
+    h.parked_badge = ws && ws->parked && !vm.settings_open;
+    h.workspace_controls = ws && !ws->parked && !vm.settings_open;
     if (ws) h.layout = ws->layout;
-    h.picker_open = h.workspace_controls && frame.popover && frame.popover->kind == Popover::Kind::LayoutPicker;
+    h.picker_open = h.workspace_controls && vm.popover && vm.popover->kind == Popover::Kind::LayoutPicker;
     return h;
 }
 
 // ---- Body ----
 
-PanesBody choose_panes_body(const PanesFrame& frame) {
-    if (frame.settings_open) return PanesBody::SettingsPage;
-    if (!frame.active_workspace) return PanesBody::NoWorkspace;
-    if (frame.active_workspace->parked) return PanesBody::Parked;
-    if (frame.active_workspace->panes.empty()) return PanesBody::NoPanes;
+PanesBody choose_panes_body(const WindowViewModel& vm) {
+    if (vm.settings_open) return PanesBody::SettingsPage;
+    if (!vm.active_workspace) return PanesBody::NoWorkspace;
+    if (vm.active_workspace->parked) return PanesBody::Parked;
+    if (vm.active_workspace->panes.empty()) return PanesBody::NoPanes;
     return PanesBody::Split;
 }
 
@@ -93,10 +93,10 @@ std::string pane_title_tooltip(const Pane& pane) {
     return is_blank(pane.note) ? std::string("Edit name, note and color") : pane.note;
 }
 
-std::vector<PaneCellModel> build_pane_cells(const PanesFrame& frame) {
+std::vector<PaneCellModel> build_pane_cells(const WindowViewModel& vm) {
     std::vector<PaneCellModel> cells;
-    if (!frame.active_workspace) return cells;
-    const std::vector<Pane>& panes = frame.active_workspace->panes;
+    if (!vm.active_workspace) return cells;
+    const std::vector<Pane>& panes = vm.active_workspace->panes;
     cells.reserve(panes.size());
     for (size_t i = 0; i < panes.size(); ++i) {
         const Pane& pane = panes[i];
@@ -111,9 +111,9 @@ std::vector<PaneCellModel> build_pane_cells(const PanesFrame& frame) {
         }
         c.tooltip = pane_title_tooltip(pane);
         c.color = pane.color;
-        c.focused = frame.focused_panes.count(pane.id) != 0;
-        c.editor_here = frame.pane_editor && *frame.pane_editor == pane.id;
-        c.running = frame.running.count(pane.id) != 0;
+        c.focused = vm.focused_panes.count(pane.id) != 0;
+        c.editor_here = vm.pane_editor && *vm.pane_editor == pane.id;
+        c.running = vm.running_panes.count(pane.id) != 0;
         cells.push_back(std::move(c));
     }
     return cells;

@@ -18,29 +18,9 @@
 #include "state/update_status.h"
 #include "state/view_state.h"
 #include "viewmodel/split_geometry.h"
+#include "viewmodel/window_view_model.h"
 
 namespace korvix {
-
-// The part of a window's frame that the panes area reads.
-struct PanesFrame {
-    std::optional<Workspace> active_workspace;
-    bool settings_open = false;
-    bool sidebar_hidden = false;
-    // The open popover when this window opened it.
-    std::optional<Popover> popover;
-    // Panes whose terminal is running (they have a view to show).
-    std::set<std::string> running;
-    // The pane whose terminal holds this window's keyboard focus (at most one).
-    std::set<std::string> focused_panes;
-    // The pane whose name/note/colour editor this window shows.
-    std::optional<std::string> pane_editor;
-    UpdateStatus update_status;
-    bool is_first_window = true;
-    // While the active workspace is parked: each pane's remembered folder, not yet checked.
-    std::map<std::string, std::string> remembered_folders;
-
-    bool operator==(const PanesFrame&) const = default;
-};
 
 // ---- Header bar and layout picker ----
 
@@ -73,14 +53,14 @@ struct PanesHeaderModel {
     bool operator==(const PanesHeaderModel&) const = default;
 };
 
-PanesHeaderModel build_panes_header(const PanesFrame& frame);
+PanesHeaderModel build_panes_header(const WindowViewModel& vm);
 
 // ---- Body ----
 
 enum class PanesBody { SettingsPage, NoWorkspace, Parked, NoPanes, Split };
 
 // The first that applies: settings page, no workspace, parked, no panes, the tiled terminals.
-PanesBody choose_panes_body(const PanesFrame& frame);
+PanesBody choose_panes_body(const WindowViewModel& vm);
 
 struct EmptyStateModel {
     std::string title;
@@ -121,7 +101,7 @@ struct PaneCellModel {
 };
 
 // One entry per pane of the active workspace, in its order.
-std::vector<PaneCellModel> build_pane_cells(const PanesFrame& frame);
+std::vector<PaneCellModel> build_pane_cells(const WindowViewModel& vm);
 
 // ---- Parked view ----
 

@@ -29,8 +29,8 @@ Workspace workspace(std::vector<Pane> panes, bool parked = false, std::string fo
     return ws;
 }
 
-PanesFrame frame_with(std::optional<Workspace> ws, bool settings_open = false, bool sidebar_hidden = false) {
-    PanesFrame f;
+WindowViewModel frame_with(std::optional<Workspace> ws, bool settings_open = false, bool sidebar_hidden = false) {
+    WindowViewModel f;
     f.active_workspace = std::move(ws);
     f.settings_open = settings_open;
     f.sidebar_hidden = sidebar_hidden;
@@ -41,7 +41,7 @@ PanesFrame frame_with(std::optional<Workspace> ws, bool settings_open = false, b
 TEST(PanesView, BodyAndHeaderFollowPrecedence) {
     struct Case {
         const char* name;
-        PanesFrame frame;
+        WindowViewModel frame;
         PanesBody body;
         std::string title;
         bool parked_badge;
@@ -78,7 +78,7 @@ TEST(PanesView, BodyAndHeaderFollowPrecedence) {
 TEST(PanesView, HeaderPaddingPickerAndLayoutLabel) {
     Workspace ws = workspace({pane("p1")});
     ws.layout = LayoutMode::MainRight;
-    PanesFrame f = frame_with(ws, false, true);
+    WindowViewModel f = frame_with(ws, false, true);
     PanesHeaderModel h = build_panes_header(f);
     EXPECT_TRUE(h.show_sidebar_button);
     EXPECT_EQ(h.left_padding, 8);
@@ -153,7 +153,7 @@ TEST(PanesView, PaneCellTexts) {
              {"a blank note is no note", pane("a", "x", " \t "), 0, "x", " \t ", false, hint},
          }) {
         EXPECT_EQ(pane_shown_name(c.pane, c.index), c.shown) << c.name;
-        PanesFrame f = frame_with(workspace({}));
+        WindowViewModel f = frame_with(workspace({}));
         for (size_t i = 0; i < c.index; ++i) f.active_workspace->panes.push_back(pane("filler" + std::to_string(i)));
         f.active_workspace->panes.push_back(c.pane);
         const PaneCellModel m = build_pane_cells(f).back();
@@ -165,8 +165,8 @@ TEST(PanesView, PaneCellTexts) {
 }
 
 TEST(PanesView, PaneCellStateFromTheFrame) {
-    PanesFrame f = frame_with(workspace({pane("a"), pane("b", "", "", PaneColor::Rose), pane("c")}));
-    f.running = {"a", "b"};
+    WindowViewModel f = frame_with(workspace({pane("a"), pane("b", "", "", PaneColor::Rose), pane("c")}));
+    f.running_panes = {"a", "b"};
     f.focused_panes = {"b"};
     f.pane_editor = "c";
     const auto cells = build_pane_cells(f);

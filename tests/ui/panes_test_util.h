@@ -17,6 +17,7 @@
 
 #include "tests/core/state_fakes.h"
 #include "ui/panes/panes_area.h"
+#include "viewmodel/window_view_model.h"
 #include "ui/kit/theme_global.h"
 
 namespace korvix::uitest {
@@ -90,25 +91,13 @@ protected:
     }
 
     // What the window would hand the area for this frame.
-    PanesFrame frame() const {
-        PanesFrame f;
-        const std::string win = "main";
-        if (const Workspace* ws = state->active_workspace(win)) f.active_workspace = *ws;
-        f.settings_open = state->settings_open(win);
-        f.sidebar_hidden = state->sidebar_hidden(win);
-        if (state->popover() && state->popover_window() == win) f.popover = state->popover();
-        for (const std::string& id : state->terminal_ids()) f.running.insert(id);
+    WindowViewModel frame() const {
+        std::set<std::string> focused;
         for (const auto& [id, v] : views)
-            if (v && window->focusWidget() == v.get()) f.focused_panes.insert(id);
-        if (state->editing() && state->editing()->kind == EditTarget::Kind::Pane && state->editor_window() == win)
-            f.pane_editor = state->editing()->id;
-        f.update_status = state->update_status();
-        f.is_first_window = first_window;
-        if (f.active_workspace && f.active_workspace->parked)
-            for (const Pane& p : f.active_workspace->panes)
-                if (auto it = state->store().paneCwds.find(p.id); it != state->store().paneCwds.end())
-                    f.remembered_folders.emplace(p.id, it->second);
-        return f;
+            if (v && window->focusWidget() == v.get()) focused.insert(id);
+        WindowViewModel vm = build_window_view_model(*state, "main", static_cast<float>(window->height()), focused);
+        vm.is_first_window = first_window;
+        return vm;
     }
 
     void sync() {

@@ -85,19 +85,19 @@ void PanesArea::set_settings_page(QWidget* page) {
     }
 }
 
-void PanesArea::sync(const PanesFrame& frame, QWidget* name_field, QWidget* note_field) {
-    frame_ = frame;
-    const PanesHeaderModel header = build_panes_header(frame);
+void PanesArea::sync(const WindowViewModel& vm, QWidget* name_field, QWidget* note_field) {
+    vm_ = vm;
+    const PanesHeaderModel header = build_panes_header(vm);
     header_->sync(header);
 
-    const auto banner = build_update_banner(frame.update_status, frame.is_first_window);
+    const auto banner = build_update_banner(vm.update_status, vm.is_first_window);
     if (banner) banner_->sync(*banner);
     if (banner_->isVisibleTo(this) != banner.has_value()) banner_->setVisible(banner.has_value());
 
-    body_ = choose_panes_body(frame);
+    body_ = choose_panes_body(vm);
     // The cells follow the active workspace even behind the settings page, so closing the page
     // shows the terminals again without moving a view.
-    split_->sync(frame);
+    split_->sync(vm);
     QWidget* page = split_;
     switch (body_) {
         case PanesBody::SettingsPage: page = settings_slot_; break;
@@ -107,7 +107,7 @@ void PanesArea::sync(const PanesFrame& frame, QWidget* name_field, QWidget* note
             page = empty_;
             break;
         case PanesBody::Parked:
-            parked_->sync(*frame.active_workspace, frame.remembered_folders);
+            parked_->sync(*vm.active_workspace, vm.remembered_folders);
             page = parked_;
             break;
         case PanesBody::Split: break;
@@ -117,13 +117,13 @@ void PanesArea::sync(const PanesFrame& frame, QWidget* name_field, QWidget* note
     // The layout picker, while this window has it open.
     if (header.picker_open) {
         if (!picker_) picker_ = std::make_unique<LayoutPicker>(state_, card_host());
-        picker_->sync(frame.active_workspace->id, frame.active_workspace->layout);
+        picker_->sync(vm.active_workspace->id, vm.active_workspace->layout);
     } else {
         picker_.reset();
     }
 
     // The pane editor, drawn from the cell of its pane.
-    PaneCell* cell = body_ == PanesBody::Split && frame.pane_editor ? split_->cell_for(*frame.pane_editor) : nullptr;
+    PaneCell* cell = body_ == PanesBody::Split && vm.pane_editor ? split_->cell_for(*vm.pane_editor) : nullptr;
     if (cell) {
         if (!editor_ || editor_->pane_id() != cell->pane_id()) {
             editor_.reset();

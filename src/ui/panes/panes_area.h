@@ -44,7 +44,7 @@ public:
     ~PanesArea() override;
 
     // The editor's two text fields are the window's; the editor card holds them while it shows.
-    void sync(const PanesFrame& frame, QWidget* name_field = nullptr, QWidget* note_field = nullptr);
+    void sync(const WindowViewModel& vm, QWidget* name_field = nullptr, QWidget* note_field = nullptr);
     // The settings page the body shows while the window's settings page is open.
     void set_settings_page(QWidget* page);
 
@@ -70,7 +70,7 @@ private:
 
     AppState& state_;
     PanesServices services_;
-    PanesFrame frame_;
+    WindowViewModel vm_;
     PanesBody body_ = PanesBody::NoWorkspace;
     PanesHeader* header_ = nullptr;
     UpdateBanner* banner_ = nullptr;

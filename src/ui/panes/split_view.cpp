@@ -174,8 +174,8 @@ void SplitView::clear() {
     update();
 }
 
-void SplitView::sync(const PanesFrame& frame) {
-    const std::optional<Workspace>& ws = frame.active_workspace;
+void SplitView::sync(const WindowViewModel& vm) {
+    const std::optional<Workspace>& ws = vm.active_workspace;
     if (!ws || ws->parked) {
         if (has_tree_ || !cells_.empty()) clear();
         return;
@@ -184,7 +184,7 @@ void SplitView::sync(const PanesFrame& frame) {
     std::vector<std::string> order;
     order.reserve(ws->panes.size());
     std::map<std::string, PaneCell*> kept;
-    for (const PaneCellModel& m : build_pane_cells(frame)) {
+    for (const PaneCellModel& m : build_pane_cells(vm)) {
         order.push_back(m.pane_id);
         QWidget* view = m.running && terminal_view_ ? terminal_view_(m.pane_id) : nullptr;
         if (!view || kept.count(m.pane_id)) continue;  // no terminal (or a repeated id): no cell

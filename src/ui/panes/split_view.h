@@ -65,7 +65,7 @@ public:
     ~SplitView() override;
 
     // Shows the frame's active workspace (nothing for none or a parked one).
-    void sync(const PanesFrame& frame);
+    void sync(const WindowViewModel& vm);
     // Gives every borrowed view back and drops the cells.
     void clear();
 
