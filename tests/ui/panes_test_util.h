@@ -101,7 +101,7 @@ protected:
     }
 
     void sync() {
-        area->sync(frame(), name_field, note_field);
+        area->sync(frame());
         QCoreApplication::processEvents();
     }
 
@@ -121,8 +121,6 @@ protected:
     std::unique_ptr<QWidget> window;
     std::map<std::string, std::unique_ptr<FakeView>> views;
     PanesArea* area = nullptr;
-    QWidget* name_field = nullptr;
-    QWidget* note_field = nullptr;
     std::vector<std::string> revealed;
     std::atomic<int> probes{0};
     // Replaces the folder check of the fake file system (runs on the pool).

@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "state/app_state.h"
+#include "ui/text_input.h"
 
 namespace korvix {
 
@@ -37,28 +38,42 @@ QVBoxLayout* pane_field(const QString& label, QWidget* card, QVBoxLayout* column
 
 // ---- Pane editor ----
 
-PaneEditorCard::PaneEditorCard(AppState& state, QWidget* host) : state_(state), card_(korvix::card(host)) {
+PaneEditorCard::PaneEditorCard(AppState& state, const Pane& pane, size_t position, QWidget* host)
+    : state_(state), pane_id_(pane.id), card_(korvix::card(host)) {
     card_->setObjectName(QStringLiteral("pane-editor"));
     card_->setFixedWidth(kWidth);
     auto* column = static_cast<QVBoxLayout*>(card_->layout());
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(12);
-    name_place_ = pane_field(QStringLiteral("Name"), card_, column);
-    note_place_ = pane_field(QStringLiteral("Note"), card_, column);
+    name_ = new_pane_name_input(pane.name, position, card_);
+    name_->setObjectName(QStringLiteral("pane-name-input"));
+    note_ = new_pane_note_input(pane.note, card_);
+    note_->setObjectName(QStringLiteral("pane-note-input"));
+    pane_field(QStringLiteral("Name"), card_, column)->addWidget(name_);
+    pane_field(QStringLiteral("Note"), card_, column)->addWidget(note_);
+    // Queued, so a field is never dropped inside its own key handler; the handlers hold copies,
+    // not this card, which may be gone by the time they run.
+    for (TextInput* field : {name_.data(), note_.data()}) {
+        const bool is_name = field == name_;
+        QObject::connect(field, &TextInput::text_event, card_,
+                         [&state, id = pane_id_, is_name, other = QPointer<TextInput>(is_name ? note_ : name_)](
+                             const TextInputEvent& e) { on_field_event(state, id, is_name, other, e); },
+                         Qt::QueuedConnection);
+    }
 
     auto* colors = new QVBoxLayout;
     colors->setSpacing(6);
     colors->addWidget(field_label(QStringLiteral("Color"), card_));
     auto* row = new QHBoxLayout;
     row->setSpacing(6);
-    auto id = pane_id_;
+    const std::string id = pane_id_;
     no_color_ = new Part(card_);
     no_color_->set_id("no-color");
     no_color_->setFixedSize(24, 24);
     no_color_->set_radius(kControlRadius);
     no_color_->set_hover(Part::HoverKind::Background, &Theme::hover);
     no_color_->setToolTip(QStringLiteral("No color"));
-    no_color_->set_on_click([&state, id] { state.clear_pane_color(*id); });
+    no_color_->set_on_click([&state, id] { state.clear_pane_color(id); });
     auto* icon_box = new QHBoxLayout(no_color_);
     icon_box->setContentsMargins(0, 0, 0, 0);
     no_color_icon_ = static_cast<IconPart*>(svg_icon(Icon::Prohibit, 14, &Theme::muted, no_color_));
@@ -76,7 +91,7 @@ PaneEditorCard::PaneEditorCard(AppState& state, QWidget* host) : state_(state), 
         const auto color = static_cast<PaneColor>(k);
         swatch->set_background(pane_theme_color(color));
         swatch->setToolTip(QString::fromLatin1(kColorNames[k]));
-        swatch->set_on_click([&state, id, color] { state.set_pane_color(*id, color); });
+        swatch->set_on_click([&state, id, color] { state.set_pane_color(id, color); });
         swatches_[static_cast<size_t>(k)] = swatch;
         row->addWidget(swatch);
     }
@@ -85,40 +100,39 @@ PaneEditorCard::PaneEditorCard(AppState& state, QWidget* host) : state_(state), 
     column->addLayout(colors);
     column->addWidget(new TextBlock(QStringLiteral("Saved as you type. Esc or a click outside closes this."), 11,
                                     QFont::Normal, &Theme::muted, card_));
+    sync(pane.color);
 }
 
 PaneEditorCard::~PaneEditorCard() {
-    // The fields belong to the window, which drops them itself.
-    for (QPointer<QWidget>* field : {&name_field_, &note_field_})
-        if (*field && card_ && (*field)->parentWidget() == card_) {
-            (*field)->hide();
-            (*field)->setParent(nullptr);
-        }
     if (card_) {
         card_->hide();
         card_->deleteLater();
     }
 }
 
-void PaneEditorCard::hold(QPointer<QWidget>& slot, QWidget* field, QVBoxLayout* place) {
-    if (slot == field) return;
-    if (slot && slot->parentWidget() == card_) {
-        place->removeWidget(slot);
-        slot->hide();
-        slot->setParent(nullptr);
-    }
-    slot = field;
-    if (field) {
-        place->addWidget(field);
-        field->show();
+void PaneEditorCard::focus_name() {
+    if (name_ && name_->isVisible()) name_->setFocus(Qt::OtherFocusReason);
+}
+
+void PaneEditorCard::on_field_event(AppState& state, const std::string& pane_id, bool name_field,
+                                    const QPointer<TextInput>& other, const TextInputEvent& e) {
+    switch (e.kind) {
+        case TextInputEvent::Kind::Changed:
+            if (name_field)
+                state.set_pane_name(pane_id, e.text);
+            else
+                state.set_pane_note(pane_id, e.text);
+            break;
+        case TextInputEvent::Kind::Tab:
+            if (other) other->setFocus(Qt::TabFocusReason);
+            break;
+        case TextInputEvent::Kind::Submit:
+        case TextInputEvent::Kind::Cancel: state.close_editor(true); break;
+        case TextInputEvent::Kind::Blurred: break;
     }
 }
 
-void PaneEditorCard::sync(const std::string& pane_id, std::optional<PaneColor> color, QWidget* name_field,
-                          QWidget* note_field) {
-    *pane_id_ = pane_id;
-    hold(name_field_, name_field, name_place_);
-    hold(note_field_, note_field, note_place_);
+void PaneEditorCard::sync(std::optional<PaneColor> color) {
     if (color_shown_ && shown_color_ == color) return;
     color_shown_ = true;
     shown_color_ = color;

@@ -15,34 +15,41 @@ class QVBoxLayout;
 namespace korvix {
 
 class AppState;
+class TextInput;
+struct TextInputEvent;
 
-// The editor card of one pane, built inside a host (the window's floating layer). The two text
-// fields belong to the window; the card only holds them while it shows them.
+// The editor card of one pane, built inside a host (the window's floating layer): the name and
+// note fields, whose every change applies at once, and the colour swatches.
 class PaneEditorCard {
 public:
     static constexpr int kWidth = 320;
     static constexpr int kTop = 34;  // below the strip and the header
     static constexpr int kLeft = 8;
 
-    PaneEditorCard(AppState& state, QWidget* host);
+    // `position` is the pane's 1-based place in its workspace (the name field's placeholder).
+    PaneEditorCard(AppState& state, const Pane& pane, size_t position, QWidget* host);
     ~PaneEditorCard();
     PaneEditorCard(const PaneEditorCard&) = delete;
     PaneEditorCard& operator=(const PaneEditorCard&) = delete;
 
     FloatingPart* card() const { return card_; }
-    const std::string& pane_id() const { return *pane_id_; }
-    void sync(const std::string& pane_id, std::optional<PaneColor> color, QWidget* name_field, QWidget* note_field);
+    const std::string& pane_id() const { return pane_id_; }
+    TextInput* name_field() const { return name_; }
+    TextInput* note_field() const { return note_; }
+    void sync(std::optional<PaneColor> color);
+    // Gives the name field the keyboard focus (once the card is placed and shown).
+    void focus_name();
 
 private:
-    void hold(QPointer<QWidget>& slot, QWidget* field, QVBoxLayout* place);
+    // Changes apply at once; Tab goes to the other field; Enter, Ctrl+Enter and Esc close.
+    static void on_field_event(AppState& state, const std::string& pane_id, bool name_field,
+                               const QPointer<TextInput>& other, const TextInputEvent& event);
 
     AppState& state_;
+    std::string pane_id_;
     QPointer<FloatingPart> card_;
-    std::shared_ptr<std::string> pane_id_ = std::make_shared<std::string>();
-    QVBoxLayout* name_place_ = nullptr;
-    QVBoxLayout* note_place_ = nullptr;
-    QPointer<QWidget> name_field_;
-    QPointer<QWidget> note_field_;
+    QPointer<TextInput> name_;
+    QPointer<TextInput> note_;
     Part* no_color_ = nullptr;
     IconPart* no_color_icon_ = nullptr;
     std::array<Part*, kPaneColorCount> swatches_{};

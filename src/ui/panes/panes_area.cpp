@@ -8,6 +8,7 @@
 #include "ui/panes/pane_editor.h"
 #include "ui/panes/panes_header.h"
 #include "ui/panes/split_view.h"
+#include "ui/text_input.h"
 #include "ui/kit/theme_global.h"
 
 namespace korvix {
@@ -85,7 +86,7 @@ void PanesArea::set_settings_page(QWidget* page) {
     }
 }
 
-void PanesArea::sync(const WindowViewModel& vm, QWidget* name_field, QWidget* note_field) {
+void PanesArea::sync(const WindowViewModel& vm) {
     vm_ = vm;
     const PanesHeaderModel header = build_panes_header(vm);
     header_->sync(header);
@@ -124,12 +125,16 @@ void PanesArea::sync(const WindowViewModel& vm, QWidget* name_field, QWidget* no
 
     // The pane editor, drawn from the cell of its pane.
     PaneCell* cell = body_ == PanesBody::Split && vm.pane_editor ? split_->cell_for(*vm.pane_editor) : nullptr;
+    bool opened = false;
     if (cell) {
         if (!editor_ || editor_->pane_id() != cell->pane_id()) {
             editor_.reset();
-            editor_ = std::make_unique<PaneEditorCard>(state_, card_host());
+            const PaneCellModel& m = cell->model();
+            editor_ = std::make_unique<PaneEditorCard>(state_, vm.active_workspace->panes[m.index], m.index + 1,
+                                                       card_host());
+            opened = true;
         }
-        editor_->sync(cell->pane_id(), cell->model().color, name_field, note_field);
+        editor_->sync(cell->model().color);
     } else {
         editor_.reset();
     }
@@ -139,6 +144,8 @@ void PanesArea::sync(const WindowViewModel& vm, QWidget* name_field, QWidget* no
         if (cell) cell->installEventFilter(this);
     }
     place_cards();
+    // The name field takes the focus once its card is placed and shown.
+    if (opened) editor_->focus_name();
 }
 
 void PanesArea::place_cards() {

@@ -43,8 +43,7 @@ public:
     PanesArea(AppState& state, PanesServices services, QWidget* parent = nullptr);
     ~PanesArea() override;
 
-    // The editor's two text fields are the window's; the editor card holds them while it shows.
-    void sync(const WindowViewModel& vm, QWidget* name_field = nullptr, QWidget* note_field = nullptr);
+    void sync(const WindowViewModel& vm);
     // The settings page the body shows while the window's settings page is open.
     void set_settings_page(QWidget* page);
 
@@ -55,6 +54,7 @@ public:
     EmptyState* empty_state() const { return empty_; }
     QWidget* picker_card() const;
     QWidget* editor_card() const;
+    PaneEditorCard* editor() const { return editor_.get(); }
     // Places the floating cards again (their anchors moved).
     void place_cards();
 
