@@ -214,7 +214,9 @@ void PaneCell::lend_view(QWidget* view) {
     if (!view) return;
     const bool had_focus = holds_focus(view);
     if (view->parentWidget() != this) view->setParent(this);
-    if (view->geometry() != terminal_rect()) view->setGeometry(terminal_rect());
+    // A new cell has no size yet: its first placement sizes the view, so the console is not
+    // resized twice.
+    if (!size().isEmpty() && view->geometry() != terminal_rect()) view->setGeometry(terminal_rect());
     view->show();
     // Re-parenting drops the keyboard focus; a moved terminal keeps it.
     if (had_focus) view->setFocus(Qt::OtherFocusReason);

@@ -54,7 +54,6 @@ OpenSlot::OpenSlot(AppState& state, unsigned number, QWidget* parent) : QWidget(
     button_->set_radius(kControlRadius);
     button_->set_text_color(&Theme::muted);
     hover_text_color(button_, &Theme::text);
-    button_->setToolTip(QStringLiteral("New terminal"));
     button_->set_on_click([&state] { state.add_terminal(); });
     auto* column = new QVBoxLayout(button_);
     column->setSpacing(8);
@@ -194,6 +193,7 @@ void SplitView::sync(const WindowViewModel& vm) {
             cells_.erase(it);
         } else {
             cell = new PaneCell(state_, m.pane_id, reveal_folder_, this);
+            cell->setGeometry(0, 0, 0, 0);  // placed below; its view is sized once, there
             cell->set_drag_hook(drag_hook_);
             cell->lower();
         }
