@@ -5,6 +5,7 @@
 #include "ui/app_program.h"
 #include "ui/kit/parts.h"
 #include "ui/terminal_launcher.h"
+#include "updater/http.h"
 
 namespace {
 
@@ -20,6 +21,8 @@ void quiet_font_warnings(QtMsgType type, const QMessageLogContext& context, cons
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The network library's global set-up must precede every thread.
+    korvix::updater::init_network();
     qt_default_handler = qInstallMessageHandler(quiet_font_warnings);
     QApplication app(argc, argv);
     QApplication::setApplicationName("korvix");

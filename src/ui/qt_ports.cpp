@@ -87,26 +87,6 @@ Theme QtThemeInstaller::install(ThemeMode mode) {
 
 Theme QtThemeInstaller::current() const { return current_theme(); }
 
-// ---- Updater stand-in ----
-
-void UnavailableUpdater::bind(AppState* state) { state_ = state; }
-
-void UnavailableUpdater::start_check(bool manual) {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app) return;
-    std::weak_ptr<char> alive = alive_;
-    // Never inside the state's own operation: report on the next turn.
-    QMetaObject::invokeMethod(
-        app,
-        [this, alive, manual] {
-            if (!alive.lock() || !state_) return;
-            if (!state_->update_status().is<UpdateStatus::Checking>()) return;
-            if (manual) state_->set_update_status(UpdateStatus::Failed{kMessage});
-            else state_->set_update_status(UpdateStatus::NotChecked{});
-        },
-        Qt::QueuedConnection);
-}
-
 // ---- Terminals ----
 
 Result<std::unique_ptr<TerminalSession>> FunctionTerminalLauncher::start(const TerminalSettings& settings,

@@ -1,19 +1,15 @@
+// The base element of the widget kit, icons and the hover styles.
 #include "ui/kit/parts.h"
 
 #include <QApplication>
 #include <QEnterEvent>
 #include <QFontMetricsF>
 #include <QGuiApplication>
-#include <QHBoxLayout>
-#include <QHelpEvent>
-#include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 #include "ui/kit/qt_color.h"
 #include "ui/kit/theme_global.h"
@@ -28,6 +24,12 @@ ThemeColor::ThemeColor(Hsla fixed) : fn_([fixed](const Theme&) { return fixed; }
 ThemeColor ThemeColor::mix(ThemeColor a, ThemeColor b, float t) {
     ThemeColor c;
     c.fn_ = [a, b, t](const Theme& theme) { return mix_colors(a.resolve(theme), b.resolve(theme), t); };
+    return c;
+}
+
+ThemeColor ThemeColor::pane(PaneColor color) {
+    ThemeColor c;
+    c.fn_ = [color](const Theme& theme) { return theme.pane_color(color); };
     return c;
 }
 
@@ -59,6 +61,20 @@ void Part::set_text_color(ThemeColor color) { text_color_ = std::move(color), up
 void Part::set_border(ThemeColor color, qreal width) {
     border_ = std::move(color);
     border_width_ = width;
+    update();
+}
+void Part::set_border_sides(Qt::Edges sides) {
+    if (sides == border_sides_) return;
+    border_sides_ = sides;
+    update();
+}
+void Part::set_word_wrap(bool wrap) {
+    if (wrap == wrap_) return;
+    wrap_ = wrap;
+    QSizePolicy policy = sizePolicy();
+    policy.setHeightForWidth(wrap);
+    setSizePolicy(policy);
+    updateGeometry();
     update();
 }
 void Part::set_radius(qreal px) { radius_ = px, update(); }
@@ -169,6 +185,16 @@ QSize Part::sizeHint() const {
     return own.expandedTo(QWidget::sizeHint());
 }
 
+bool Part::hasHeightForWidth() const { return wrap_ && !text_.isEmpty(); }
+
+int Part::heightForWidth(int width) const {
+    if (!hasHeightForWidth()) return QWidget::heightForWidth(width);
+    const QFontMetricsF fm(text_font());
+    const qreal inner = std::max<qreal>(1, width - pad_l_ - pad_r_);
+    const QRectF r = fm.boundingRect(QRectF(0, 0, inner, 1e6), Qt::TextWordWrap, text_);
+    return static_cast<int>(std::ceil(r.height() + pad_t_ + pad_b_));
+}
+
 QSize Part::minimumSizeHint() const {
     return text_.isEmpty() ? QWidget::minimumSizeHint() : QSize(0, sizeHint().height());
 }
@@ -181,7 +207,15 @@ void Part::paint_box(QPainter& p) const {
         path.addRoundedRect(r, radius_, radius_);
         p.fillPath(path, to_qcolor(*bg));
     }
-    if (border_ && border_width_ > 0) {
+    const Qt::Edges all = Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge;
+    if (border_ && border_width_ > 0 && border_sides_ != all) {
+        const QColor c = to_qcolor(border_.resolve(current_theme()));
+        const qreal w = border_width_;
+        if (border_sides_ & Qt::LeftEdge) p.fillRect(QRectF(r.left(), r.top(), w, r.height()), c);
+        if (border_sides_ & Qt::RightEdge) p.fillRect(QRectF(r.right() - w, r.top(), w, r.height()), c);
+        if (border_sides_ & Qt::TopEdge) p.fillRect(QRectF(r.left(), r.top(), r.width(), w), c);
+        if (border_sides_ & Qt::BottomEdge) p.fillRect(QRectF(r.left(), r.bottom() - w, r.width(), w), c);
+    } else if (border_ && border_width_ > 0) {
         const qreal half = border_width_ / 2;
         QPen pen(to_qcolor(border_.resolve(current_theme())), border_width_);
         p.setPen(pen);
@@ -200,9 +234,13 @@ void Part::paintEvent(QPaintEvent*) {
         p.setFont(text_font());
         p.setPen(to_qcolor(current_text_color()));
         const QRectF box = content_rect();
-        const QString shown = QFontMetricsF(text_font()).elidedText(text_, Qt::ElideRight, box.width());
-        p.drawText(box, Qt::AlignVCenter | (centered_ ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::TextSingleLine,
-                   shown);
+        const Qt::Alignment h = centered_ ? Qt::AlignHCenter : Qt::AlignLeft;
+        if (wrap_) {
+            p.drawText(box, Qt::AlignTop | h | Qt::TextWordWrap, text_);
+        } else {
+            const QString shown = QFontMetricsF(text_font()).elidedText(text_, Qt::ElideRight, box.width());
+            p.drawText(box, Qt::AlignVCenter | h | Qt::TextSingleLine, shown);
+        }
     }
 }
 
@@ -287,165 +325,8 @@ void IconPart::paintEvent(QPaintEvent*) {
     p.drawImage(QPointF(x, y), img);
 }
 
-// ---- Shadows ----
 
-namespace {
-
-// Three box passes approximate a Gaussian; only the alpha byte carries the black shadow.
-void blur_alpha(QImage& img, int radius) {
-    if (radius <= 0) return;
-    const int w = img.width(), h = img.height();
-    std::vector<int> line(static_cast<size_t>(std::max(w, h)));
-    auto pass = [&](bool horizontal) {
-        const int n = horizontal ? w : h, lines = horizontal ? h : w;
-        for (int li = 0; li < lines; ++li) {
-            auto at = [&](int i) -> uchar& {
-                const int x = horizontal ? i : li, y = horizontal ? li : i;
-                return img.scanLine(y)[x * 4 + 3];  // ARGB32 little-endian: alpha is byte 3
-            };
-            for (int i = 0; i < n; ++i) line[static_cast<size_t>(i)] = at(i);
-            int sum = 0;
-            const int span = 2 * radius + 1;
-            for (int i = -radius; i <= radius; ++i) sum += (i >= 0 && i < n) ? line[static_cast<size_t>(i)] : 0;
-            for (int i = 0; i < n; ++i) {
-                at(i) = static_cast<uchar>(sum / span);
-                const int add = i + radius + 1, sub = i - radius;
-                sum += (add < n ? line[static_cast<size_t>(add)] : 0) - (sub >= 0 ? line[static_cast<size_t>(sub)] : 0);
-            }
-        }
-    };
-    for (int k = 0; k < 3; ++k) {
-        pass(true);
-        pass(false);
-    }
-}
-
-class ShadowWidget : public QWidget {
-public:
-    ShadowWidget(std::vector<FloatingPart::Shadow> shadows, qreal radius, QWidget* parent)
-        : QWidget(parent), shadows_(std::move(shadows)), radius_(radius) {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setObjectName(QStringLiteral("shadow"));
-        for (const auto& s : shadows_) {
-            margin_ = std::max(margin_, static_cast<int>(std::ceil(s.blur + std::abs(s.spread) +
-                                                                   std::max(std::abs(s.dx), std::abs(s.dy)))));
-        }
-    }
-    int margin() const { return margin_; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        if (cache_.size() != size()) {
-            QImage img(size(), QImage::Format_ARGB32);
-            img.fill(Qt::transparent);
-            for (const auto& s : shadows_) {
-                QImage layer(size(), QImage::Format_ARGB32);
-                layer.fill(Qt::transparent);
-                {
-                    QPainter p(&layer);
-                    p.setRenderHint(QPainter::Antialiasing);
-                    const QRectF body = QRectF(rect()).adjusted(margin_, margin_, -margin_, -margin_);
-                    const QRectF r = body.translated(s.dx, s.dy).adjusted(-s.spread, -s.spread, s.spread, s.spread);
-                    const qreal rad = std::max<qreal>(0, radius_ + s.spread);
-                    QPainterPath path;
-                    path.addRoundedRect(r, rad, rad);
-                    p.fillPath(path, QColor(0, 0, 0, 26));  // black at 10 %
-                }
-                blur_alpha(layer, static_cast<int>(std::lround(s.blur / 4.0)));
-                QPainter p(&img);
-                p.drawImage(0, 0, layer);
-            }
-            cache_ = img;
-        }
-        QPainter p(this);
-        p.drawImage(0, 0, cache_);
-    }
-
-private:
-    std::vector<FloatingPart::Shadow> shadows_;
-    qreal radius_;
-    int margin_ = 0;
-    QImage cache_;
-};
-
-}  // namespace
-
-FloatingPart::FloatingPart(std::vector<Shadow> shadows, QWidget* parent)
-    : Part(parent), shadows_(std::move(shadows)) {
-    sync_shadow();
-}
-
-FloatingPart::~FloatingPart() {
-    if (shadow_) shadow_->deleteLater();
-}
-
-void FloatingPart::sync_shadow() {
-    QWidget* host = parentWidget();
-    if (!host) {
-        if (shadow_) shadow_->hide();
-        return;
-    }
-    auto* sw = static_cast<ShadowWidget*>(shadow_.data());
-    if (!sw || sw->parentWidget() != host) {
-        if (sw) sw->deleteLater();
-        sw = new ShadowWidget(shadows_, kRemPx * 0.5, host);
-        shadow_ = sw;
-    }
-    const int m = sw->margin();
-    sw->setGeometry(geometry().adjusted(-m, -m, m, m));
-    sw->setVisible(isVisible() || (isVisibleTo(host) && host->isVisible()));
-    sw->stackUnder(this);
-}
-
-bool FloatingPart::event(QEvent* e) {
-    switch (e->type()) {
-        case QEvent::ParentChange:
-        case QEvent::Move:
-        case QEvent::Resize:
-        case QEvent::Show:
-        case QEvent::Hide:
-        case QEvent::ZOrderChange: {
-            const bool r = Part::event(e);
-            sync_shadow();
-            if (e->type() == QEvent::Hide && shadow_) shadow_->hide();
-            return r;
-        }
-        default: return Part::event(e);
-    }
-}
-
-// ---- Tip, DragGhost, NoGhost ----
-
-Tip::Tip(const QString& text, QWidget* parent)
-    : FloatingPart({{0, 4, 6, -1}, {0, 2, 4, -2}}, parent) {
-    setObjectName(QStringLiteral("tip"));
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    set_padding(0.5 * kRemPx, 0.25 * kRemPx, 0.5 * kRemPx, 0.25 * kRemPx);
-    set_radius(kControlRadius);
-    set_border(&Theme::border_strong);
-    set_background(floating_background());
-    set_text_color(&Theme::text);
-    set_font(12);
-    set_text(text);
-}
-
-DragGhost::DragGhost(const QString& label, Hsla color, QWidget* parent) : Part(parent) {
-    setObjectName(QStringLiteral("drag-ghost"));
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    set_padding(0.75 * kRemPx, 0.25 * kRemPx, 0.75 * kRemPx, 0.25 * kRemPx);
-    set_radius(kControlRadius);
-    set_background(ThemeColor(color).times_alpha(0.92f));
-    set_text_color(Hsla{0.0f, 0.0f, 0.05f, 1.0f});
-    set_font(12, QFont::DemiBold);
-    set_text(label);
-}
-
-NoGhost::NoGhost(QWidget* parent) : QWidget(parent) {
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setFixedSize(0, 0);
-}
-
-// ---- Builders ----
+// ---- Icons ----
 
 namespace {
 IconPart* make_icon(Icon which, int px, ThemeColor color, QWidget* parent) {
@@ -463,82 +344,8 @@ Part* icon(Icon which, int px, ThemeColor color, ThemeColor hover_color, const Q
     return i;
 }
 
-Part* icon_button(const ElementId& id, Icon which, const QString& tooltip, std::function<void()> on_click,
-                  QWidget* parent) {
-    return icon_button_sized(id, which, 28, 16, tooltip, std::move(on_click), parent);
-}
 
-Part* icon_button_sized(const ElementId& id, Icon which, int button_px, int icon_px, const QString& tooltip,
-                        std::function<void()> on_click, QWidget* parent) {
-    auto* b = new Part(parent);
-    b->set_id(id);
-    b->set_hover_group(QString::fromLatin1(kIconButtonGroup));
-    b->setFixedSize(button_px, button_px);
-    b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    b->set_radius(kControlRadius);
-    b->set_hover(Part::HoverKind::Background, &Theme::hover);
-    b->setToolTip(tooltip);
-    b->set_on_click(std::move(on_click));
-    auto* layout = new QHBoxLayout(b);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(icon(which, icon_px, &Theme::muted, &Theme::text, QString::fromLatin1(kIconButtonGroup)),
-                      0, Qt::AlignCenter);
-    return b;
-}
-
-Part* text_button(const ElementId& id, const QString& label, bool primary, std::function<void()> on_click,
-                  QWidget* parent) {
-    auto* b = new Part(parent);
-    b->set_id(id);
-    b->setFixedHeight(30);
-    b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    b->set_padding(0.75 * kRemPx, 0, 0.75 * kRemPx, 0);
-    b->set_radius(kControlRadius);
-    const ThemeColor bg = primary ? ThemeColor(&Theme::accent) : ThemeColor(&Theme::hover);
-    b->set_background(bg);
-    b->set_text_color(primary ? ThemeColor(&Theme::accent_text) : ThemeColor(&Theme::text));
-    b->set_hover(Part::HoverKind::Background, bg.times_alpha(primary ? 0.85f : 0.7f));
-    b->set_text(label);
-    b->set_on_click(std::move(on_click));
-    return b;
-}
-
-Part* menu_item(const ElementId& id, const QString& label, bool danger, std::function<void()> on_click,
-                QWidget* parent) {
-    auto* m = new Part(parent);
-    m->set_id(id);
-    m->setFixedHeight(28);
-    m->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    m->set_padding(0.5 * kRemPx, 0, 0.5 * kRemPx, 0);
-    m->set_radius(kControlRadius);
-    m->set_text_color(danger ? ThemeColor(kDangerColor) : ThemeColor(&Theme::text));
-    m->set_hover(Part::HoverKind::Background, &Theme::hover);
-    m->set_text(label);
-    m->set_on_click(std::move(on_click));
-    return m;
-}
-
-Part* section_label(const QString& text, QWidget* parent) {
-    auto* l = new Part(parent);
-    l->set_padding(0.5 * kRemPx, 0.25 * kRemPx, 0.5 * kRemPx, 0.25 * kRemPx);
-    l->set_font(11, QFont::Medium);
-    l->set_text_color(&Theme::muted);
-    l->set_text(text);
-    return l;
-}
-
-FloatingPart* card(QWidget* parent) {
-    auto* c = new FloatingPart({{0, 10, 15, -3}, {0, 4, 6, -4}}, parent);
-    c->set_radius(0.5 * kRemPx);
-    c->set_border(&Theme::border_strong);
-    c->set_background(floating_background());
-    c->set_text_color(&Theme::text);
-    auto* layout = new QVBoxLayout(c);
-    const int pad = static_cast<int>(0.25 * kRemPx);
-    layout->setContentsMargins(pad, pad, pad, pad);
-    layout->setSpacing(0);
-    return c;
-}
+// ---- Hover styles ----
 
 Part* hover_background(Part* e, ThemeColor color) {
     e->set_hover(Part::HoverKind::Background, std::move(color));
@@ -567,76 +374,6 @@ Part* group_hover_reveal(Part* e, const QString& group) {
 Part* divider_group_hover(Part* e, const QString& group, ThemeColor color) {
     e->set_group_hover(Part::GroupHoverKind::Background, group, color.times_alpha(0.6f));
     return e;
-}
-
-// ---- Tooltip bubbles ----
-
-namespace {
-
-class TipBubbles : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* obj, QEvent* e) override {
-        auto* w = qobject_cast<QWidget*>(obj);
-        if (!w) return false;
-        switch (e->type()) {
-            case QEvent::ToolTip: {
-                if (w->toolTip().isEmpty()) {
-                    hide();
-                    return false;
-                }
-                show(w, static_cast<QHelpEvent*>(e)->pos());
-                return true;
-            }
-            case QEvent::Leave:
-            case QEvent::MouseButtonPress:
-            case QEvent::Wheel:
-            case QEvent::Hide:
-                if (w == target_) hide();
-                return false;
-            default: return false;
-        }
-    }
-
-private:
-    void show(QWidget* w, QPoint pos) {
-        QWidget* host = w->window();
-        if (!tip_ || tip_->parentWidget() != host) {
-            hide();
-            tip_ = new Tip(w->toolTip(), host);
-        }
-        tip_->set_text(w->toolTip());
-        tip_->resize(tip_->sizeHint());
-        // Below the pointer, kept inside the window.
-        QPoint at = w->mapTo(host, pos) + QPoint(0, 20);
-        at.setX(std::clamp(at.x(), 0, std::max(0, host->width() - tip_->width())));
-        if (at.y() + tip_->height() > host->height()) at.setY(w->mapTo(host, pos).y() - tip_->height() - 4);
-        at.setY(std::max(0, at.y()));
-        tip_->move(at);
-        tip_->show();
-        tip_->raise();
-        target_ = w;
-    }
-    void hide() {
-        if (tip_) {
-            tip_->hide();
-            tip_->deleteLater();
-        }
-        tip_ = nullptr;
-        target_ = nullptr;
-    }
-
-    QPointer<Tip> tip_;
-    QPointer<QWidget> target_;
-};
-
-}  // namespace
-
-void install_tip_bubbles(QObject* application) {
-    if (!application) return;
-    application->installEventFilter(new TipBubbles(application));
 }
 
 }  // namespace korvix

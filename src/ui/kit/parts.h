@@ -22,6 +22,8 @@ public:
     ThemeColor(Hsla Theme::*slot);  // NOLINT: implicit on purpose (&Theme::hover)
     ThemeColor(Hsla fixed);         // NOLINT
     static ThemeColor mix(ThemeColor a, ThemeColor b, float t);
+    // The colour of a pane under whichever theme is installed.
+    static ThemeColor pane(PaneColor color);
     // The same colour with its alpha multiplied by f.
     ThemeColor times_alpha(float f) const;
 
@@ -53,12 +55,16 @@ public:
     void set_background(ThemeColor color);
     void set_text_color(ThemeColor color);  // unset: inherited from the enclosing part, else Theme.text
     void set_border(ThemeColor color, qreal width = 1.0);
+    // Which sides the border is drawn on (all by default); a partial border has square ends.
+    void set_border_sides(Qt::Edges sides);
     void set_radius(qreal px);
     void set_opacity(qreal opacity);
     void set_padding(qreal left, qreal top, qreal right, qreal bottom);
     void set_text(const QString& text);
     void set_font(int pixel_size, int weight = 400);
     void set_text_centered(bool centered);
+    // Wrapped text over several lines instead of one line cut with an ellipsis.
+    void set_word_wrap(bool wrap);
     void set_on_click(std::function<void()> on_click);
     // Membership of a hover group that descendants' group styles look up.
     void set_hover_group(const QString& group);
@@ -79,6 +85,8 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -99,6 +107,8 @@ private:
 
     ThemeColor background_, text_color_, border_;
     qreal border_width_ = 0, radius_ = 0, opacity_ = 1;
+    Qt::Edges border_sides_ = Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge;
+    bool wrap_ = false;
     qreal pad_l_ = 0, pad_t_ = 0, pad_r_ = 0, pad_b_ = 0;
     QString text_;
     int font_px_ = 13, font_weight_ = 400;
