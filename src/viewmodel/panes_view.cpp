@@ -2,7 +2,6 @@
 
 #include <charconv>
 
-#include "state/app_state.h"
 
 namespace korvix {
 
@@ -76,21 +75,8 @@ EmptyStateModel empty_state(PanesBody body) {
 
 // ---- Pane cells ----
 
-bool is_blank(std::string_view text) { return trim_unicode_space(text).empty(); }
-
-std::string pane_shown_name(const Pane& pane, size_t index) {
-    if (!is_blank(pane.name)) return pane.name;
-    return "Terminal " + decimal(index + 1);
-}
-
-std::string note_first_line(std::string_view note) {
-    std::string_view line = note.substr(0, note.find('\n'));
-    if (!line.empty() && line.back() == '\r' && line.size() < note.size()) line.remove_suffix(1);
-    return std::string(line);
-}
-
 std::string pane_title_tooltip(const Pane& pane) {
-    return is_blank(pane.note) ? std::string("Edit name, note and color") : pane.note;
+    return !has_visible_text(pane.note) ? std::string("Edit name, note and color") : pane.note;
 }
 
 std::vector<PaneCellModel> build_pane_cells(const WindowViewModel& vm) {
@@ -103,8 +89,8 @@ std::vector<PaneCellModel> build_pane_cells(const WindowViewModel& vm) {
         PaneCellModel c;
         c.index = i;
         c.pane_id = pane.id;
-        c.shown_name = pane_shown_name(pane, i);
-        c.note_line = note_first_line(pane.note);
+        c.shown_name = pane_display_name(pane, i);
+        c.note_line = std::string(note_first_line(pane.note));
         if (c.note_line.empty()) {
             c.note_line = std::string(kNotePlaceholder);
             c.note_placeholder = true;
@@ -135,9 +121,9 @@ ParkedViewModel build_parked_view(const Workspace& workspace, const std::map<std
     for (size_t i = 0; i < workspace.panes.size(); ++i) {
         const Pane& pane = workspace.panes[i];
         ParkedRow row;
-        row.name = pane_shown_name(pane, i);
+        row.name = pane_display_name(pane, i);
         row.color = pane.color;
-        if (!is_blank(pane.note)) row.note = pane.note;
+        if (!!has_visible_text(pane.note)) row.note = pane.note;
         // The remembered folder when it exists; otherwise the project folder, existing or not.
         if (auto it = remembered.find(pane.id); it != remembered.end() && !it->second.empty() && existing(it->second))
             row.folder = it->second;

@@ -17,6 +17,7 @@
 #include "model/workspace.h"
 #include "state/update_status.h"
 #include "state/view_state.h"
+#include "viewmodel/sidebar_model.h"
 #include "viewmodel/split_geometry.h"
 #include "viewmodel/window_view_model.h"
 
@@ -75,12 +76,6 @@ EmptyStateModel empty_state(PanesBody body);
 
 // ---- Pane cells ----
 
-// Empty or nothing but white space.
-bool is_blank(std::string_view text);
-// The name shown for a pane: its own unless blank, else "Terminal N" with its 1-based position.
-std::string pane_shown_name(const Pane& pane, size_t index);
-// The text before the first line feed, without a carriage return that ends it.
-std::string note_first_line(std::string_view note);
 // The title's tooltip: the whole note unless blank, else the editor hint.
 std::string pane_title_tooltip(const Pane& pane);
 

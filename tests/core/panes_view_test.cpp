@@ -152,7 +152,7 @@ TEST(PanesView, PaneCellTexts) {
               "Add a note", true, "\nlater"},
              {"a blank note is no note", pane("a", "x", " \t "), 0, "x", " \t ", false, hint},
          }) {
-        EXPECT_EQ(pane_shown_name(c.pane, c.index), c.shown) << c.name;
+        EXPECT_EQ(pane_display_name(c.pane, c.index), c.shown) << c.name;
         WindowViewModel f = frame_with(workspace({}));
         for (size_t i = 0; i < c.index; ++i) f.active_workspace->panes.push_back(pane("filler" + std::to_string(i)));
         f.active_workspace->panes.push_back(c.pane);
