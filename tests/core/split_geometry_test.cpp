@@ -82,6 +82,32 @@ TEST(SplitGeometry, PlacesCellsSlotsAndTheDividerOnTheGap) {
     }
 }
 
+// The tilings the window showed before it had pane headers, cell by pane index.
+TEST(SplitGeometry, LeavesByPaneIndex) {
+    struct Case {
+        LayoutMode mode;
+        unsigned panes;
+        std::optional<double> split;
+        std::vector<PxRect> cells;
+    };
+    const PxRect area{0, 0, 1001, 601};
+    const Case cases[] = {
+        {LayoutMode::Auto, 1, std::nullopt, {{0, 0, 1001, 601}}},
+        {LayoutMode::Columns, 2, std::nullopt, {{0, 0, 500, 601}, {501, 0, 500, 601}}},
+        {LayoutMode::Rows, 2, 0.25, {{0, 0, 1001, 150}, {0, 151, 1001, 450}}},
+        {LayoutMode::MainLeft, 3, std::nullopt, {{0, 0, 600, 601}, {601, 0, 400, 300}, {601, 301, 400, 300}}},
+        {LayoutMode::Quarters, 3, std::nullopt, {{0, 0, 500, 300}, {501, 0, 500, 300}, {0, 301, 500, 300}}},
+    };
+    for (const Case& c : cases) {
+        const SplitGeometry g = layout_split_tree(build_split_tree(c.mode, c.panes, c.split), area);
+        ASSERT_EQ(g.leaves.size(), c.cells.size()) << layout_mode_name(c.mode);
+        for (const auto& [index, rect] : g.leaves) {
+            ASSERT_LT(index, c.cells.size());
+            EXPECT_EQ(rect, c.cells[index]) << layout_mode_name(c.mode) << " pane " << index;
+        }
+    }
+}
+
 // Whatever the mode, pane count and size: every cell and slot lies inside the area, none
 // overlaps another, every pane appears once, and the divider's line covers the gap it sits on.
 TEST(SplitGeometry, CellsTileTheAreaForEveryModeCountAndSize) {

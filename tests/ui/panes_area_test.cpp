@@ -7,8 +7,6 @@
 #include "ui/panes/pane_cell.h"
 #include "ui/panes/panes_header.h"
 #include "ui/panes/split_view.h"
-#include "ui/panes/pane_editor.h"
-#include "ui/text_input.h"
 
 namespace korvix::uitest {
 namespace {
@@ -219,6 +217,17 @@ TEST_F(PanesTest, ClickingTheTitleOpensTheEditorWhoseColoursApplyAtOnce) {
     EXPECT_EQ(card->pos(), cell->mapTo(window.get(), QPoint(1 + 8, 1 + 34)));
     EXPECT_EQ(card->width(), 320);
 
+    // The window's two fields sit in the card while it shows, and go back when it closes.
+    QLineEdit name, note;
+    name.setParent(window.get());
+    note.setParent(window.get());
+    name_field = &name;
+    note_field = &note;
+    sync();
+    EXPECT_TRUE(card->isAncestorOf(&name));
+    EXPECT_TRUE(card->isAncestorOf(&note));
+    EXPECT_LT(name.mapTo(card, QPoint()).y(), note.mapTo(card, QPoint()).y());
+
     EXPECT_TRUE(find("no-color")->property("selected").toBool());
     click(find("swatch:5"));
     EXPECT_EQ(state->active_workspace("main")->panes[3].color, PaneColor::Rose);
@@ -231,51 +240,13 @@ TEST_F(PanesTest, ClickingTheTitleOpensTheEditorWhoseColoursApplyAtOnce) {
     click(find("no-color"));
     EXPECT_EQ(state->active_workspace("main")->panes[3].color, std::nullopt);
     EXPECT_EQ(area->editor_card(), card);
-}
 
-// The name and note apply at every keystroke; Tab alternates; Enter in the name field and
-// Ctrl+Enter in the note close the editor (Enter alone adds a line to the note); Esc closes too.
-TEST_F(PanesTest, EditorFieldsApplyAsYouType) {
-    start(four_panes(LayoutMode::Columns));
-    click(find("pane-title:2"));
-    sync();
-    TextInput* name = area->editor()->name_field();
-    TextInput* note = area->editor()->note_field();
-    ASSERT_TRUE(name && note);
-    EXPECT_EQ(window->focusWidget(), name);
-    EXPECT_EQ(name->placeholder(), QStringLiteral("Terminal 3"));
-    QTest::keyClicks(name, "  logs ");
-    QCoreApplication::processEvents();
-    EXPECT_EQ(state->active_workspace("main")->panes[2].name, "logs");
-    QTest::keyClick(name, Qt::Key_Tab);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(window->focusWidget(), note);
-    QTest::keyClicks(note, "tail");
-    QTest::keyClick(note, Qt::Key_Return);
-    QTest::keyClicks(note, "grep");
-    QCoreApplication::processEvents();
-    EXPECT_EQ(state->active_workspace("main")->panes[2].note, "tail\ngrep");
-    EXPECT_EQ(state->editing(), EditTarget::pane("p3"));
-    QTest::keyClick(note, Qt::Key_Return, Qt::ControlModifier);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(state->editing(), std::nullopt);
-    EXPECT_EQ(state->focus_request(), state->active_workspace("main")->activePaneId);
+    state->close_editor(true);
     sync();
     EXPECT_EQ(area->editor_card(), nullptr);
-
-    // Reopened, the fields hold what was typed; Escape closes.
-    click(find("pane-title:2"));
-    sync();
-    EXPECT_EQ(area->editor()->name_field()->text(), "logs");
-    EXPECT_EQ(area->editor()->note_field()->text(), "tail\ngrep");
-    QTest::keyClick(area->editor()->name_field(), Qt::Key_Escape);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(state->editing(), std::nullopt);
-    // The title shows the note's first line; its tooltip the whole note.
-    sync();
-    EXPECT_EQ(static_cast<Part*>(find("pane:2")->findChild<Part*>("pane-note"))->text(), QStringLiteral("tail"));
-    EXPECT_EQ(find("pane-title:2")->toolTip(), QStringLiteral("tail\ngrep"));
-    EXPECT_EQ(static_cast<Part*>(find("pane:2")->findChild<Part*>("pane-name"))->text(), QStringLiteral("logs"));
+    EXPECT_EQ(name.parentWidget(), window.get());
+    EXPECT_FALSE(name.isVisible());
+    name_field = note_field = nullptr;
 }
 
 TEST_F(PanesTest, ClosingAPaneFromItsHeaderGivesItsViewBack) {

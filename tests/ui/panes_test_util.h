@@ -16,6 +16,7 @@
 #include <string>
 
 #include "tests/core/state_fakes.h"
+#include "ui/overlay.h"
 #include "ui/panes/panes_area.h"
 #include "viewmodel/window_view_model.h"
 #include "ui/kit/theme_global.h"
@@ -82,6 +83,8 @@ protected:
             ++probes;
             return probe ? probe(path) : h.files.is_directory(path);
         };
+        overlay = new OverlayHost(window.get());
+        services.overlay = overlay;
         area = new PanesArea(*state, services, window.get());
         column->addWidget(area);
         window->resize(size);
@@ -101,7 +104,7 @@ protected:
     }
 
     void sync() {
-        area->sync(frame());
+        area->sync(frame(), name_field, note_field);
         QCoreApplication::processEvents();
     }
 
@@ -121,6 +124,10 @@ protected:
     std::unique_ptr<QWidget> window;
     std::map<std::string, std::unique_ptr<FakeView>> views;
     PanesArea* area = nullptr;
+    OverlayHost* overlay = nullptr;
+    // What the window would lend the editor card.
+    QWidget* name_field = nullptr;
+    QWidget* note_field = nullptr;
     std::vector<std::string> revealed;
     std::atomic<int> probes{0};
     // Replaces the folder check of the fake file system (runs on the pool).

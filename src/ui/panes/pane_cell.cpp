@@ -26,61 +26,24 @@ bool holds_focus(QWidget* view) {
 
 // ---- Header bar ----
 
-PaneHeaderBar::PaneHeaderBar(QWidget* parent) : Part(parent) { setCursor(Qt::OpenHandCursor); }
-
-void PaneHeaderBar::set_drag_hook(std::string pane_id, HeaderDragHook hook) {
-    pane_id_ = std::move(pane_id);
-    hook_ = std::move(hook);
+PaneHeaderBar::PaneHeaderBar(std::function<std::optional<PaneDrag>()> payload, QWidget* parent)
+    : Part(parent), gesture_(std::move(payload)) {
+    setCursor(Qt::OpenHandCursor);
 }
 
 void PaneHeaderBar::watch(QWidget* child) { child->installEventFilter(this); }
-
-void PaneHeaderBar::press(QPoint global) {
-    armed_ = true;
-    dragging_ = false;
-    press_global_ = global;
-}
-
-bool PaneHeaderBar::move(QPoint global, Qt::MouseButtons buttons) {
-    if (!armed_) return false;
-    if (!(buttons & Qt::LeftButton)) {
-        armed_ = false;
-        return false;
-    }
-    if (!dragging_) {
-        if ((global - press_global_).manhattanLength() < QGuiApplication::styleHints()->startDragDistance())
-            return false;
-        dragging_ = true;
-        if (hook_) hook_(HeaderDragStage::Start, pane_id_, global);
-    }
-    if (hook_) hook_(HeaderDragStage::Move, pane_id_, global);
-    return true;
-}
-
-bool PaneHeaderBar::release(QPoint global) {
-    const bool was_dragging = dragging_;
-    armed_ = false;
-    dragging_ = false;
-    // Copies: the drop may close this pane, and the header goes with it (later, never here).
-    if (was_dragging && hook_) {
-        auto hook = hook_;
-        const std::string id = pane_id_;
-        hook(HeaderDragStage::Drop, id, global);
-    }
-    return was_dragging;
-}
 
 void PaneHeaderBar::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) {
         event->ignore();
         return;
     }
-    press(event->globalPosition().toPoint());
+    gesture_.press(this, *event);
     event->accept();
 }
 
 void PaneHeaderBar::mouseMoveEvent(QMouseEvent* event) {
-    move(event->globalPosition().toPoint(), event->buttons());
+    gesture_.move(this, *event);
     event->accept();
 }
 
@@ -89,26 +52,23 @@ void PaneHeaderBar::mouseReleaseEvent(QMouseEvent* event) {
         event->ignore();
         return;
     }
-    release(event->globalPosition().toPoint());
+    gesture_.release(this, *event);
     event->accept();
 }
 
 bool PaneHeaderBar::eventFilter(QObject* watched, QEvent* event) {
+    auto* source = qobject_cast<QWidget*>(watched);
+    if (!source) return false;
     switch (event->type()) {
-        case QEvent::MouseButtonPress: {
-            auto* e = static_cast<QMouseEvent*>(event);
-            if (e->button() == Qt::LeftButton) press(e->globalPosition().toPoint());
+        case QEvent::MouseButtonPress:
+            gesture_.press(source, *static_cast<QMouseEvent*>(event));
             return false;  // the child still gets its press (a click opens the editor)
-        }
-        case QEvent::MouseMove: {
-            auto* e = static_cast<QMouseEvent*>(event);
-            return move(e->globalPosition().toPoint(), e->buttons());
-        }
+        case QEvent::MouseMove: return gesture_.move(source, *static_cast<QMouseEvent*>(event));
         case QEvent::MouseButtonRelease: {
             auto* e = static_cast<QMouseEvent*>(event);
             if (e->button() != Qt::LeftButton) return false;
             // After a drag the release is not a click of the child.
-            return release(e->globalPosition().toPoint());
+            return gesture_.release(source, *e);
         }
         default: return Part::eventFilter(watched, event);
     }
@@ -122,7 +82,12 @@ PaneCell::PaneCell(AppState& state, std::string pane_id, std::function<void(cons
     setProperty("paneId", qs(pane_id_));
     setFocusPolicy(Qt::NoFocus);
 
-    header_ = new PaneHeaderBar(this);
+    header_ = new PaneHeaderBar(
+        [this]() -> std::optional<PaneDrag> {
+            return PaneDrag{pane_id_, QString::fromStdString(model_.shown_name),
+                            pane_theme_color(model_.color).resolve(current_theme())};
+        },
+        this);
     auto* row = new QHBoxLayout(header_);
     row->setContentsMargins(4, 0, 4, 0);
     row->setSpacing(4);
@@ -166,7 +131,18 @@ PaneCell::PaneCell(AppState& state, std::string pane_id, std::function<void(cons
 
 PaneCell::~PaneCell() { release_view(); }
 
-void PaneCell::set_drag_hook(HeaderDragHook hook) { header_->set_drag_hook(pane_id_, std::move(hook)); }
+bool PaneCell::accepts_drag(const PaneDrag&) const { return true; }
+
+void PaneCell::set_drag_over(bool over) {
+    if (over == drop_highlight_) return;
+    drop_highlight_ = over;
+    setProperty("dropTarget", over);
+    update();
+}
+
+void PaneCell::drop(const PaneDrag& drag) {
+    if (auto swap = swap_for_drop(drag.pane_id, pane_id_)) state_.swap_panes(swap->first, swap->second);
+}
 
 void PaneCell::sync(const PaneCellModel& m) {
     if (synced_ && m == model_) return;
@@ -192,13 +168,6 @@ void PaneCell::sync(const PaneCellModel& m) {
     title_->setToolTip(qs(m.tooltip));
     setProperty("focused", m.focused);
     model_ = m;
-    update();
-}
-
-void PaneCell::set_drop_highlight(bool on) {
-    if (on == drop_highlight_) return;
-    drop_highlight_ = on;
-    setProperty("dropTarget", on);
     update();
 }
 

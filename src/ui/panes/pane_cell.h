@@ -5,8 +5,10 @@
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <string>
 
+#include "ui/drag.h"
 #include "ui/panes/panes_parts.h"
 #include "viewmodel/panes_view.h"
 
@@ -14,19 +16,15 @@ namespace korvix {
 
 class AppState;
 
-// The stages of a header drag, as the cell reports them to whoever carries the drag.
-enum class HeaderDragStage { Start, Move, Drop, Cancel };
-using HeaderDragHook = std::function<void(HeaderDragStage stage, const std::string& pane_id, QPoint global)>;
-
-// The header bar of a cell: a drag source, and the press target of its title.
+// The header bar of a cell: the drag source of its pane (the window's drag controller carries
+// the drag), and the press target of its title.
 class PaneHeaderBar final : public Part {
     Q_OBJECT
 public:
-    explicit PaneHeaderBar(QWidget* parent = nullptr);
-    void set_drag_hook(std::string pane_id, HeaderDragHook hook);
+    explicit PaneHeaderBar(std::function<std::optional<PaneDrag>()> payload, QWidget* parent = nullptr);
     // Presses on these children may start a drag too.
     void watch(QWidget* child);
-    bool dragging() const { return dragging_; }
+    bool dragging() const { return gesture_.dragging(); }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -35,19 +33,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void press(QPoint global);
-    // True when the move belongs to a drag (it is then not the child's business).
-    bool move(QPoint global, Qt::MouseButtons buttons);
-    bool release(QPoint global);
-
-    std::string pane_id_;
-    HeaderDragHook hook_;
-    bool armed_ = false;
-    bool dragging_ = false;
-    QPoint press_global_;
+    DragGesture gesture_;
 };
 
-class PaneCell final : public QWidget {
+class PaneCell final : public QWidget, public DropTarget {
     Q_OBJECT
 public:
     static constexpr int kStrip = 2;
@@ -61,10 +50,12 @@ public:
     const std::string& pane_id() const { return pane_id_; }
     void sync(const PaneCellModel& model);
     const PaneCellModel& model() const { return model_; }
-    void set_drag_hook(HeaderDragHook hook);
-    // While a dragged header is over the cell its border turns accent.
-    void set_drop_highlight(bool on);
-    bool drop_highlight() const { return drop_highlight_; }
+    // A dragged header over the cell turns its border accent; dropped, the two panes swap (a
+    // drop on its own cell does nothing).
+    bool accepts_drag(const PaneDrag& drag) const override;
+    void set_drag_over(bool over) override;
+    void drop(const PaneDrag& drag) override;
+    bool drag_over() const { return drop_highlight_; }
 
     // Places the borrowed terminal view in the cell; a view that held the keyboard focus keeps it.
     void lend_view(QWidget* view);

@@ -4,7 +4,6 @@
 #include <QVBoxLayout>
 
 #include "state/app_state.h"
-#include "ui/text_input.h"
 
 namespace korvix {
 
@@ -38,28 +37,16 @@ QVBoxLayout* pane_field(const QString& label, QWidget* card, QVBoxLayout* column
 
 // ---- Pane editor ----
 
-PaneEditorCard::PaneEditorCard(AppState& state, const Pane& pane, size_t position, QWidget* host)
-    : state_(state), pane_id_(pane.id), card_(korvix::card(host)) {
+PaneEditorCard::PaneEditorCard(AppState& state, std::string pane_id, QWidget* host)
+    : state_(state), pane_id_(std::move(pane_id)), card_(korvix::card(host)) {
     card_->setObjectName(QStringLiteral("pane-editor"));
     card_->setFixedWidth(kWidth);
+    card_->hide();
     auto* column = static_cast<QVBoxLayout*>(card_->layout());
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(12);
-    name_ = new_pane_name_input(pane.name, position, card_);
-    name_->setObjectName(QStringLiteral("pane-name-input"));
-    note_ = new_pane_note_input(pane.note, card_);
-    note_->setObjectName(QStringLiteral("pane-note-input"));
-    pane_field(QStringLiteral("Name"), card_, column)->addWidget(name_);
-    pane_field(QStringLiteral("Note"), card_, column)->addWidget(note_);
-    // Queued, so a field is never dropped inside its own key handler; the handlers hold copies,
-    // not this card, which may be gone by the time they run.
-    for (TextInput* field : {name_.data(), note_.data()}) {
-        const bool is_name = field == name_;
-        QObject::connect(field, &TextInput::text_event, card_,
-                         [&state, id = pane_id_, is_name, other = QPointer<TextInput>(is_name ? note_ : name_)](
-                             const TextInputEvent& e) { on_field_event(state, id, is_name, other, e); },
-                         Qt::QueuedConnection);
-    }
+    name_place_ = pane_field(QStringLiteral("Name"), card_, column);
+    note_place_ = pane_field(QStringLiteral("Note"), card_, column);
 
     auto* colors = new QVBoxLayout;
     colors->setSpacing(6);
@@ -100,39 +87,43 @@ PaneEditorCard::PaneEditorCard(AppState& state, const Pane& pane, size_t positio
     column->addLayout(colors);
     column->addWidget(new TextBlock(QStringLiteral("Saved as you type. Esc or a click outside closes this."), 11,
                                     QFont::Normal, &Theme::muted, card_));
-    sync(pane.color);
 }
 
 PaneEditorCard::~PaneEditorCard() {
+    give_back(name_field_, name_home_);
+    give_back(note_field_, note_home_);
     if (card_) {
         card_->hide();
         card_->deleteLater();
     }
 }
 
-void PaneEditorCard::focus_name() {
-    if (name_ && name_->isVisible()) name_->setFocus(Qt::OtherFocusReason);
+void PaneEditorCard::give_back(QPointer<QWidget>& slot, QPointer<QWidget>& home) {
+    QWidget* field = slot;
+    slot = nullptr;
+    if (!field || !card_ || !card_->isAncestorOf(field)) return;
+    field->hide();
+    field->setParent(home);
 }
 
-void PaneEditorCard::on_field_event(AppState& state, const std::string& pane_id, bool name_field,
-                                    const QPointer<TextInput>& other, const TextInputEvent& e) {
-    switch (e.kind) {
-        case TextInputEvent::Kind::Changed:
-            if (name_field)
-                state.set_pane_name(pane_id, e.text);
-            else
-                state.set_pane_note(pane_id, e.text);
-            break;
-        case TextInputEvent::Kind::Tab:
-            if (other) other->setFocus(Qt::TabFocusReason);
-            break;
-        case TextInputEvent::Kind::Submit:
-        case TextInputEvent::Kind::Cancel: state.close_editor(true); break;
-        case TextInputEvent::Kind::Blurred: break;
+void PaneEditorCard::hold(QPointer<QWidget>& slot, QPointer<QWidget>& home, QWidget* field, QVBoxLayout* place) {
+    if (slot == field) return;
+    if (slot) {
+        place->removeWidget(slot);
+        give_back(slot, home);
     }
+    slot = field;
+    if (!field) return;
+    home = field->parentWidget();
+    place->addWidget(field);
+    field->show();
 }
 
-void PaneEditorCard::sync(std::optional<PaneColor> color) {
+void PaneEditorCard::sync(std::optional<PaneColor> color, QWidget* name_field, QWidget* note_field) {
+    const bool fields_changed = name_field_ != name_field || note_field_ != note_field;
+    hold(name_field_, name_home_, name_field, name_place_);
+    hold(note_field_, note_home_, note_field, note_place_);
+    if (fields_changed) card_->adjustSize();
     if (color_shown_ && shown_color_ == color) return;
     color_shown_ = true;
     shown_color_ = color;

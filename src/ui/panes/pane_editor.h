@@ -15,41 +15,36 @@ class QVBoxLayout;
 namespace korvix {
 
 class AppState;
-class TextInput;
-struct TextInputEvent;
 
-// The editor card of one pane, built inside a host (the window's floating layer): the name and
-// note fields, whose every change applies at once, and the colour swatches.
+// The editor card of one pane, in the window's floating layer: the name and note fields and the
+// colour swatches. The two fields belong to the window, which routes their events; the card only
+// holds them while it shows them and gives them back when it goes.
 class PaneEditorCard {
 public:
     static constexpr int kWidth = 320;
     static constexpr int kTop = 34;  // below the strip and the header
     static constexpr int kLeft = 8;
 
-    // `position` is the pane's 1-based place in its workspace (the name field's placeholder).
-    PaneEditorCard(AppState& state, const Pane& pane, size_t position, QWidget* host);
+    PaneEditorCard(AppState& state, std::string pane_id, QWidget* host);
     ~PaneEditorCard();
     PaneEditorCard(const PaneEditorCard&) = delete;
     PaneEditorCard& operator=(const PaneEditorCard&) = delete;
 
     FloatingPart* card() const { return card_; }
     const std::string& pane_id() const { return pane_id_; }
-    TextInput* name_field() const { return name_; }
-    TextInput* note_field() const { return note_; }
-    void sync(std::optional<PaneColor> color);
-    // Gives the name field the keyboard focus (once the card is placed and shown).
-    void focus_name();
+    void sync(std::optional<PaneColor> color, QWidget* name_field, QWidget* note_field);
 
 private:
-    // Changes apply at once; Tab goes to the other field; Enter, Ctrl+Enter and Esc close.
-    static void on_field_event(AppState& state, const std::string& pane_id, bool name_field,
-                               const QPointer<TextInput>& other, const TextInputEvent& event);
+    void hold(QPointer<QWidget>& slot, QPointer<QWidget>& home, QWidget* field, QVBoxLayout* place);
+    void give_back(QPointer<QWidget>& slot, QPointer<QWidget>& home);
 
     AppState& state_;
     std::string pane_id_;
     QPointer<FloatingPart> card_;
-    QPointer<TextInput> name_;
-    QPointer<TextInput> note_;
+    QVBoxLayout* name_place_ = nullptr;
+    QVBoxLayout* note_place_ = nullptr;
+    QPointer<QWidget> name_field_, name_home_;
+    QPointer<QWidget> note_field_, note_home_;
     Part* no_color_ = nullptr;
     IconPart* no_color_icon_ = nullptr;
     std::array<Part*, kPaneColorCount> swatches_{};

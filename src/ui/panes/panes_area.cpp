@@ -1,20 +1,18 @@
 #include "ui/panes/panes_area.h"
 
-#include <QEvent>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
 #include "state/app_state.h"
+#include "ui/overlay.h"
 #include "ui/panes/pane_editor.h"
 #include "ui/panes/panes_header.h"
 #include "ui/panes/split_view.h"
-#include "ui/text_input.h"
-#include "ui/kit/theme_global.h"
 
 namespace korvix {
 
 PanesArea::PanesArea(AppState& state, PanesServices services, QWidget* parent)
-    : QWidget(parent), state_(state), services_(std::move(services)) {
+    : QWidget(parent), state_(state), services_(std::move(services)), overlay_(services_.overlay) {
     setObjectName(QStringLiteral("panes"));
     setFocusPolicy(Qt::NoFocus);
     auto* column = new QVBoxLayout(this);
@@ -37,37 +35,26 @@ PanesArea::PanesArea(AppState& state, PanesServices services, QWidget* parent)
     empty_ = new EmptyState(state_, body);
     parked_ = new ParkedView(state_, services_.is_directory, services_.reveal_folder, body);
     split_ = new SplitView(state_, services_.terminal_view, services_.reveal_folder, body);
-    split_->set_drag_hook([this](HeaderDragStage stage, const std::string& pane_id, QPoint global) {
-        header_drag(stage, pane_id, global);
-    });
     stack_->addWidget(settings_slot_);
     stack_->addWidget(empty_);
     stack_->addWidget(parked_);
     stack_->addWidget(split_);
     stack_->setCurrentWidget(empty_);
     column->addWidget(body, 1);
-
-    header_->picker_anchor()->installEventFilter(this);
-    split_->installEventFilter(this);
 }
 
 PanesArea::~PanesArea() {
-    end_header_drag();
-    // The cards live in the host; they go with the area.
+    // The cards live in the window's floating layer; they go with the area.
+    if (picker_ && overlay_) overlay_->release(picker_->card());
+    if (editor_ && overlay_) overlay_->release(editor_->card());
     picker_.reset();
     editor_.reset();
     // Borrowed terminal views go back before the cells are deleted with this widget.
     split_->clear();
-    if (settings_page_ && settings_page_->parentWidget() == settings_slot_) {
+    if (settings_page_ && settings_slot_->isAncestorOf(settings_page_)) {
         settings_page_->hide();
-        settings_page_->setParent(nullptr);
+        settings_page_->setParent(settings_home_);
     }
-}
-
-QWidget* PanesArea::card_host() {
-    if (services_.card_host)
-        if (QWidget* host = services_.card_host()) return host;
-    return window();
 }
 
 QWidget* PanesArea::picker_card() const { return picker_ ? picker_->card() : nullptr; }
@@ -75,19 +62,19 @@ QWidget* PanesArea::editor_card() const { return editor_ ? editor_->card() : nul
 
 void PanesArea::set_settings_page(QWidget* page) {
     if (page == settings_page_) return;
-    if (settings_page_ && settings_page_->parentWidget() == settings_slot_) {
+    if (settings_page_ && settings_slot_->isAncestorOf(settings_page_)) {
         settings_page_->hide();
-        settings_page_->setParent(nullptr);
+        settings_page_->setParent(settings_home_);
     }
     settings_page_ = page;
+    settings_home_ = page ? page->parentWidget() : nullptr;
     if (page) {
         settings_slot_->layout()->addWidget(page);
         page->show();
     }
 }
 
-void PanesArea::sync(const WindowViewModel& vm) {
-    vm_ = vm;
+void PanesArea::sync(const WindowViewModel& vm, QWidget* name_field, QWidget* note_field) {
     const PanesHeaderModel header = build_panes_header(vm);
     header_->sync(header);
 
@@ -115,133 +102,38 @@ void PanesArea::sync(const WindowViewModel& vm) {
     }
     if (stack_->currentWidget() != page) stack_->setCurrentWidget(page);
 
-    // The layout picker, while this window has it open.
-    if (header.picker_open) {
-        if (!picker_) picker_ = std::make_unique<LayoutPicker>(state_, card_host());
+    OverlayHost* overlay = overlay_;
+    // The layout picker, while this window has it open: 32 px below its anchor, flush right.
+    if (header.picker_open && overlay) {
+        if (!picker_) {
+            picker_ = std::make_unique<LayoutPicker>(state_, overlay->host());
+            picker_->card()->adjustSize();
+            overlay->anchor(picker_->card(), header_->picker_anchor(), [](const QRect& anchor, const QSize& size) {
+                return QPoint(anchor.x() + anchor.width() - size.width(), anchor.y() + 32);
+            });
+        }
         picker_->sync(vm.active_workspace->id, vm.active_workspace->layout);
-    } else {
+    } else if (picker_) {
+        if (overlay) overlay->release(picker_->card());
         picker_.reset();
     }
 
-    // The pane editor, drawn from the cell of its pane.
+    // The pane editor, hanging from the cell of its pane: 8 px in, below the strip and header.
     PaneCell* cell = body_ == PanesBody::Split && vm.pane_editor ? split_->cell_for(*vm.pane_editor) : nullptr;
-    bool opened = false;
-    if (cell) {
-        if (!editor_ || editor_->pane_id() != cell->pane_id()) {
-            editor_.reset();
-            const PaneCellModel& m = cell->model();
-            editor_ = std::make_unique<PaneEditorCard>(state_, vm.active_workspace->panes[m.index], m.index + 1,
-                                                       card_host());
-            opened = true;
-        }
-        editor_->sync(cell->model().color);
-    } else {
+    if (editor_ && (!cell || editor_->pane_id() != cell->pane_id())) {
+        if (overlay) overlay->release(editor_->card());
         editor_.reset();
     }
-    if (editor_cell_ != cell) {
-        if (editor_cell_) editor_cell_->removeEventFilter(this);
-        editor_cell_ = cell;
-        if (cell) cell->installEventFilter(this);
+    if (cell && overlay) {
+        const bool fresh = !editor_;
+        if (fresh) editor_ = std::make_unique<PaneEditorCard>(state_, cell->pane_id(), overlay->host());
+        editor_->sync(cell->model().color, name_field, note_field);
+        if (fresh)
+            overlay->anchor(editor_->card(), cell, [](const QRect& anchor, const QSize&) {
+                return anchor.topLeft() +
+                       QPoint(PaneCell::kBorder + PaneEditorCard::kLeft, PaneCell::kBorder + PaneEditorCard::kTop);
+            });
     }
-    place_cards();
-    // The name field takes the focus once its card is placed and shown.
-    if (opened) editor_->focus_name();
-}
-
-void PanesArea::place_cards() {
-    if (picker_ && picker_->card()) {
-        QWidget* host = picker_->card()->parentWidget();
-        QWidget* anchor = header_->picker_anchor();
-        FloatingPart* c = picker_->card();
-        c->adjustSize();
-        const QPoint at = anchor->mapTo(host, QPoint(anchor->width() - c->width(), 32));
-        if (c->pos() != at) c->move(at);
-        c->setVisible(anchor->isVisible());
-        c->raise();
-    }
-    if (editor_ && editor_->card() && editor_cell_) {
-        QWidget* host = editor_->card()->parentWidget();
-        FloatingPart* c = editor_->card();
-        c->adjustSize();
-        const QPoint at = editor_cell_->mapTo(host, QPoint(PaneCell::kBorder + PaneEditorCard::kLeft,
-                                                           PaneCell::kBorder + PaneEditorCard::kTop));
-        if (c->pos() != at) c->move(at);
-        c->setVisible(editor_cell_->isVisible());
-        c->raise();
-    }
-}
-
-bool PanesArea::eventFilter(QObject* watched, QEvent* event) {
-    switch (event->type()) {
-        case QEvent::Move:
-        case QEvent::Resize:
-        case QEvent::Show:
-        case QEvent::Hide:
-            if (watched == header_->picker_anchor() || watched == split_ || watched == editor_cell_) place_cards();
-            break;
-        default: break;
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-void PanesArea::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    place_cards();
-}
-
-void PanesArea::moveEvent(QMoveEvent* event) {
-    QWidget::moveEvent(event);
-    place_cards();
-}
-
-// ---- Header drags ----
-
-void PanesArea::header_drag(HeaderDragStage stage, const std::string& pane_id, QPoint global) {
-    switch (stage) {
-        case HeaderDragStage::Start: {
-            end_header_drag();
-            PaneCell* source = split_->cell_for(pane_id);
-            if (!source) return;
-            const PaneCellModel& m = source->model();
-            ghost_ = new DragGhost(QString::fromStdString(m.shown_name),
-                                   pane_theme_color(m.color).resolve(current_theme()), card_host());
-            ghost_->adjustSize();
-            ghost_->show();
-            [[fallthrough]];
-        }
-        case HeaderDragStage::Move: {
-            if (ghost_) {
-                QWidget* host = ghost_->parentWidget();
-                ghost_->move(host->mapFromGlobal(global) + QPoint(12, 8));
-                ghost_->raise();
-            }
-            PaneCell* over = split_->cell_at(global);
-            if (over != drop_cell_) {
-                if (drop_cell_) drop_cell_->set_drop_highlight(false);
-                drop_cell_ = over;
-                if (over) over->set_drop_highlight(true);
-            }
-            return;
-        }
-        case HeaderDragStage::Drop: {
-            PaneCell* target = split_->cell_at(global);
-            const std::string target_id = target ? target->pane_id() : std::string();
-            end_header_drag();
-            if (auto swap = swap_for_drop(pane_id, target_id)) state_.swap_panes(swap->first, swap->second);
-            return;
-        }
-        case HeaderDragStage::Cancel: end_header_drag(); return;
-    }
-}
-
-void PanesArea::end_header_drag() {
-    if (drop_cell_) drop_cell_->set_drop_highlight(false);
-    drop_cell_ = nullptr;
-    if (ghost_) {
-        ghost_->hide();
-        ghost_->deleteLater();
-    }
-    ghost_ = nullptr;
 }
 
 }  // namespace korvix

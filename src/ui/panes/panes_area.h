@@ -1,8 +1,8 @@
 #pragma once
 // The panes area of a main window: the header bar, the update banner and the body (settings
 // page, empty states, parked view or the tiled terminals), with the layout picker and the pane
-// editor as floating cards. Long-lived; sync() brings it in line with one frame and touches
-// nothing that did not change.
+// editor as cards in the window's floating layer. Long-lived; sync() brings it in line with the
+// window's record and touches nothing that did not change.
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -12,14 +12,15 @@
 #include "ui/panes/pane_cell.h"
 #include "ui/panes/panes_body.h"
 #include "viewmodel/panes_view.h"
+#include "viewmodel/window_view_model.h"
 
 class QStackedLayout;
 
 namespace korvix {
 
 class AppState;
-class DragGhost;
 class LayoutPicker;
+class OverlayHost;
 class PaneEditorCard;
 class PanesHeader;
 class SplitView;
@@ -33,8 +34,9 @@ struct PanesServices {
     std::function<void(const std::string& folder)> reveal_folder;
     // Whether a path is an existing folder. Runs on the background pool.
     std::function<bool(const std::string& path)> is_directory;
-    // Where floating cards go (above everything else of the window); the area's window when unset.
-    std::function<QWidget*()> card_host;
+    // The window's floating layer: the cards go there, and header drags run through its drag
+    // controller. Required.
+    OverlayHost* overlay = nullptr;
 };
 
 class PanesArea final : public QWidget {
@@ -43,7 +45,8 @@ public:
     PanesArea(AppState& state, PanesServices services, QWidget* parent = nullptr);
     ~PanesArea() override;
 
-    void sync(const WindowViewModel& vm);
+    // The editor's two fields are the window's; the editor card holds them while it shows.
+    void sync(const WindowViewModel& vm, QWidget* name_field = nullptr, QWidget* note_field = nullptr);
     // The settings page the body shows while the window's settings page is open.
     void set_settings_page(QWidget* page);
 
@@ -54,37 +57,24 @@ public:
     EmptyState* empty_state() const { return empty_; }
     QWidget* picker_card() const;
     QWidget* editor_card() const;
-    PaneEditorCard* editor() const { return editor_.get(); }
-    // Places the floating cards again (their anchors moved).
-    void place_cards();
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
 
 private:
-    QWidget* card_host();
-    void header_drag(HeaderDragStage stage, const std::string& pane_id, QPoint global);
-    void end_header_drag();
-
     AppState& state_;
     PanesServices services_;
-    WindowViewModel vm_;
+    // The layer may go first when the window is torn down.
+    QPointer<OverlayHost> overlay_;
     PanesBody body_ = PanesBody::NoWorkspace;
     PanesHeader* header_ = nullptr;
     UpdateBanner* banner_ = nullptr;
     QStackedLayout* stack_ = nullptr;
     QWidget* settings_slot_ = nullptr;
     QPointer<QWidget> settings_page_;
+    QPointer<QWidget> settings_home_;
     EmptyState* empty_ = nullptr;
     ParkedView* parked_ = nullptr;
     SplitView* split_ = nullptr;
     std::unique_ptr<LayoutPicker> picker_;
     std::unique_ptr<PaneEditorCard> editor_;
-    QPointer<PaneCell> editor_cell_;
-    QPointer<DragGhost> ghost_;
-    QPointer<PaneCell> drop_cell_;
 };
 
 }  // namespace korvix

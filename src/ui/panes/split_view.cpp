@@ -144,11 +144,6 @@ SplitView::SplitView(AppState& state, ViewLookup terminal_view, std::function<vo
 
 SplitView::~SplitView() { clear(); }
 
-void SplitView::set_drag_hook(HeaderDragHook hook) {
-    drag_hook_ = std::move(hook);
-    for (auto& [id, cell] : cells_) cell->set_drag_hook(drag_hook_);
-}
-
 void SplitView::drop_cell(std::map<std::string, PaneCell*>::iterator it) {
     PaneCell* cell = it->second;
     cells_.erase(it);
@@ -194,7 +189,6 @@ void SplitView::sync(const WindowViewModel& vm) {
         } else {
             cell = new PaneCell(state_, m.pane_id, reveal_folder_, this);
             cell->setGeometry(0, 0, 0, 0);  // placed below; its view is sized once, there
-            cell->set_drag_hook(drag_hook_);
             cell->lower();
         }
         cell->sync(m);

@@ -75,7 +75,6 @@ public:
     PaneCell* cell_at(QPoint global) const;
     SplitDivider* divider() const { return divider_; }
     const SplitGeometry& geometry() const { return geometry_; }
-    void set_drag_hook(HeaderDragHook hook);
     // Placements done since the view was made (for measurements).
     int placements() const { return placements_; }
 
@@ -91,7 +90,6 @@ private:
     AppState& state_;
     ViewLookup terminal_view_;
     std::function<void(const std::string&)> reveal_folder_;
-    HeaderDragHook drag_hook_;
     std::string workspace_id_;
     std::vector<std::string> order_;  // pane ids by index
     SplitNode tree_ = SplitNode::make_empty();
