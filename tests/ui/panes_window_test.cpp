@@ -1,5 +1,6 @@
 // The panes area inside a real main window: terminal views without shells, the root's editor
 // fields, the sidebar's rows as drop targets, driven through the window system's path.
+#include <QLabel>
 #include <QWindow>
 
 #include "app_test_util.h"
@@ -40,6 +41,11 @@ public:
         data.workspaces = pw;
         write_store(data);
         ProgramOptions o = options();
+        auto revealed = revealed_;
+        o.desktop.reveal_folder = [revealed](const std::string& folder) {
+            revealed->push_back(folder);
+            return true;
+        };
         auto started = started_views;
         // Real terminal views, fed by nothing: no shell runs.
         o.start_terminal = [started](const TerminalSettings&, const Theme&, const std::string&, const std::string& pane,
@@ -93,6 +99,7 @@ public:
         return ids;
     }
 
+    std::shared_ptr<std::vector<std::string>> revealed_ = std::make_shared<std::vector<std::string>>();
     std::shared_ptr<std::map<std::string, std::vector<TerminalView*>>> started_views =
         std::make_shared<std::map<std::string, std::vector<TerminalView*>>>();
 };
@@ -199,6 +206,23 @@ TEST_F(PanesWindowTest, SettingsPageIsTheBodyAndTheTerminalsComeBackUnmoved) {
     EXPECT_EQ(view("pa1")->parentWidget(), cell);
     EXPECT_EQ(view("pa1")->geometry(), before);
     EXPECT_TRUE(view("pa1")->isVisible());
+}
+
+// The folder button shows the pane's folder when it exists: its remembered one, else the
+// workspace's project folder; with neither it does nothing.
+TEST_F(PanesWindowTest, FolderButtonShowsAnExistingFolder) {
+    const std::string project = data_path().string();
+    click(el("pane-folder:0"));
+    EXPECT_TRUE(revealed_->empty());
+    state().set_workspace_folder("wa", project);
+    settle();
+    click(el("pane-folder:0"));
+    EXPECT_EQ(*revealed_, (std::vector<std::string>{project}));
+    // Text from the store is drawn as it is, never as markup.
+    state().set_pane_name("pa1", "<b>bold</b>");
+    settle();
+    EXPECT_EQ(qobject_cast<Part*>(el("pane:0")->findChild<Part*>("pane-name"))->text(), QStringLiteral("<b>bold</b>"));
+    EXPECT_TRUE(root()->panes()->findChildren<QLabel*>().isEmpty());
 }
 
 }  // namespace
