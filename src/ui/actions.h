@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "state/monitor_kind.h"
+#include "resources/monitor_kind.h"
 
 class QAction;
 class QKeyEvent;

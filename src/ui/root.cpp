@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "ui/kit/palette.h"
 #include "ui/kit/qt_color.h"
 #include "ui/kit/theme_global.h"
 #include "state/system_ports.h"
@@ -406,23 +407,8 @@ void Root::resizeEvent(QResizeEvent* event) {
 
 void Root::apply_theme_palette() {
     if (!theme_installed() || palette_theme_ == current_theme()) return;
-    const Theme& t = current_theme();
-    palette_theme_ = t;
-    QPalette pal = window()->palette();
-    const QColor bg = to_qcolor(t.background), text = to_qcolor(t.text);
-    const QColor panel = to_qcolor(mix_colors(t.background, t.text, 0.07f));
-    pal.setColor(QPalette::Window, panel);
-    pal.setColor(QPalette::WindowText, text);
-    pal.setColor(QPalette::Base, bg);
-    pal.setColor(QPalette::Text, text);
-    pal.setColor(QPalette::Button, panel);
-    pal.setColor(QPalette::ButtonText, text);
-    pal.setColor(QPalette::Highlight, to_qcolor(t.accent));
-    pal.setColor(QPalette::HighlightedText, to_qcolor(t.accent_text));
-    pal.setColor(QPalette::Disabled, QPalette::WindowText, to_qcolor(t.muted));
-    pal.setColor(QPalette::Disabled, QPalette::Text, to_qcolor(t.muted));
-    pal.setColor(QPalette::Disabled, QPalette::ButtonText, to_qcolor(t.muted));
-    window()->setPalette(pal);
+    palette_theme_ = current_theme();
+    window()->setPalette(themed_palette(current_theme(), window()->palette()));
 }
 
 Root* Root::of(QWidget* widget) {

@@ -48,6 +48,7 @@ WindowViewModel build_window_view_model(const AppState& state, const std::string
 
     vm.settings = state.settings();
     vm.network_unit = vm.settings.resources.networkUnit;
+    if (const auto& feed = state.resource_feed()) vm.samples = feed->history();
     vm.update_status = state.update_status();
     vm.is_first_window = vm.window_ids.empty() || vm.window_ids.front() == window_id;
 

@@ -2,6 +2,7 @@
 // What one main window shows, copied out of the application state at each refresh. The sidebar,
 // the panes area and the settings page draw from this record alone and keep the state only to
 // call its operations. Plain C++: no widget toolkit here.
+#include <deque>
 #include <map>
 #include <optional>
 #include <set>
@@ -10,6 +11,7 @@
 
 #include "model/settings.h"
 #include "model/workspace.h"
+#include "resources/sample.h"
 #include "state/update_status.h"
 #include "state/view_state.h"
 
@@ -44,6 +46,8 @@ struct WindowViewModel {
 
     Settings settings;
     NetworkUnit network_unit = NetworkUnit::Bytes;
+    // The resource feed's history, oldest first.
+    std::deque<ResourceSample> samples;
     UpdateStatus update_status;
     // The update banner shows only in the first open main window (or when none is listed).
     bool is_first_window = true;

@@ -1,0 +1,18 @@
+#pragma once
+// Choice pills: a row of small text buttons of which one (or a toggle on its own) is "on". On:
+// the hover background and the text colour; off: muted text, the hover background while pointed at.
+#include <QString>
+#include <functional>
+
+#include "ui/kit/parts.h"
+
+namespace korvix {
+
+// A pill of the given height, 12 px text, 0.5 rem side padding, 0.375 rem corners.
+Part* choice_pill(const ElementId& id, const QString& label, int height, std::function<void()> on_click,
+                  QWidget* parent = nullptr);
+// Compares before it changes anything, so a sync may call it every time.
+void set_pill_on(Part* pill, bool on);
+bool pill_on(const Part* pill);
+
+}  // namespace korvix
