@@ -10,12 +10,13 @@
 #include "ui/kit/palette.h"
 #include "ui/kit/qt_color.h"
 #include "ui/kit/theme_global.h"
+#include "state/system_ports.h"
 #include "terminal/view/view.h"
 #include "ui/overlay.h"
 #include "ui/sidebar/sidebar.h"
 #include "ui/terminal_launcher.h"
 #include "ui/text_input.h"
-#include "ui/window_body.h"
+#include "ui/panes/panes_area.h"
 
 namespace korvix {
 
@@ -25,33 +26,6 @@ QString platform_window_title(const std::string& title) {
     QString text = QString::fromStdString(title);
     text.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
     return text;
-}
-
-// ---- Placeholder body ----
-
-WorkspacePlaceholder::WorkspacePlaceholder(QWidget* parent) : QWidget(parent) {
-    setObjectName("workspace-placeholder");
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
-}
-
-void WorkspacePlaceholder::set_text(const QString& text) {
-    if (text == text_) return;
-    text_ = text;
-    setProperty("text", text_);
-    update();
-}
-
-void WorkspacePlaceholder::paintEvent(QPaintEvent*) {
-    if (!theme_installed()) return;
-    QPainter p(this);
-    QFont f = font();
-    f.setPixelSize(15);
-    f.setWeight(QFont::Medium);
-    p.setFont(f);
-    p.setPen(to_qcolor(current_theme().muted));
-    // Plain text: a workspace name is never markup.
-    p.drawText(QRectF(rect()), Qt::AlignCenter | Qt::TextSingleLine,
-               QFontMetrics(f).elidedText(text_, Qt::ElideRight, std::max(0, width() - 32)));
 }
 
 // ---- Root ----
@@ -75,20 +49,20 @@ Root::Root(AppState& state, std::string window_id, WindowServices services, QWid
     sidebar_ = new Sidebar(state_, services_, this, this);
     row->addWidget(sidebar_);
 
-    panes_slot_ = new QWidget(this);
-    panes_slot_->setObjectName("panes");
-    auto* panes = new QVBoxLayout(panes_slot_);
-    panes->setContentsMargins(0, 0, 0, 0);
-    placeholder_ = new WorkspacePlaceholder(panes_slot_);
-    panes->addWidget(placeholder_);
-    body_ = new WindowBody(state_, window_id_, panes_slot_);
-    panes->addWidget(body_, 1);
-    row->addWidget(panes_slot_, 1);
+    PanesServices panes;
+    panes.terminal_view = [this](const std::string& pane_id) -> QWidget* { return terminal_view_of(state_, pane_id); };
+    panes.reveal_folder = [reveal = services_.desktop.reveal_folder](const std::string& folder) {
+        if (reveal) reveal(folder);
+    };
+    // Stateless, so it may run on the background pool.
+    panes.is_directory = [](const std::string& path) { return SystemFileProbe().is_directory(path); };
+    panes.overlay = overlay_;
+    panes_ = new PanesArea(state_, std::move(panes), this);
+    row->addWidget(panes_, 1);
 
     settings_slot_ = new QWidget(this);
     settings_slot_->setObjectName("settings-page");
-    settings_slot_->hide();
-    row->addWidget(settings_slot_, 1);
+    panes_->set_settings_page(settings_slot_);
 
     observer_ = state_.observe([this] { request_sync(); });
     // New samples redraw the sidebar's resources panel.
@@ -114,6 +88,8 @@ Root::~Root() {
     state_.unobserve(observer_);
     if (auto feed = feed_.lock()) feed->unobserve(feed_observer_);
 }
+
+QWidget* Root::panes_slot() const { return panes_; }
 
 void Root::handle_action(Action action) {
     state_.set_current_window(window_id_);
@@ -229,13 +205,8 @@ void Root::sync() {
         ++sync_changes_;
         sidebar_->setVisible(!vm.sidebar_hidden);
         sidebar_->sync(vm, rename_input());
-        panes_slot_->setVisible(!vm.settings_open);
-        settings_slot_->setVisible(vm.settings_open);
-        body_->sync();
-        const bool shows = body_->shows_terminals();
-        placeholder_->set_text(vm.active_workspace ? QString::fromStdString(vm.active_workspace->name) : QString());
-        placeholder_->setVisible(!shows);
-        body_->setVisible(shows);
+        const bool editor = pane_editor_ && vm.pane_editor == pane_editor_->pane_id;
+        panes_->sync(vm, editor ? pane_editor_->name.data() : nullptr, editor ? pane_editor_->note.data() : nullptr);
         overlay_->show_dismiss_layer(vm.shows_dismiss_layer());
         overlay_->restack();
         vm_ = std::move(vm);

@@ -27,26 +27,11 @@ namespace korvix {
 // The text for QWidget::setWindowTitle, which would drop every "[*]".
 QString platform_window_title(const std::string& title);
 
-// The active workspace's name in the middle of the window, until the panes area exists.
-class WorkspacePlaceholder final : public QWidget {
-    Q_OBJECT
-public:
-    explicit WorkspacePlaceholder(QWidget* parent = nullptr);
-    void set_text(const QString& text);
-    const QString& text() const { return text_; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QString text_;
-};
-
 class OverlayHost;
 class Sidebar;
 class TextInput;
 struct TextInputEvent;
-class WindowBody;
+class PanesArea;
 
 class Root final : public QWidget {
     Q_OBJECT
@@ -88,10 +73,11 @@ public:
 
     Sidebar* sidebar() const { return sidebar_; }
     OverlayHost* overlay() const { return overlay_; }
-    // Shown in place of the panes area while the settings page is open.
+    // The settings page's place: the panes area shows it as its body while the page is open.
     QWidget* settings_slot() const { return settings_slot_; }
-    // The panes area's place: for now the active workspace's terminals, tiled.
-    QWidget* panes_slot() const { return panes_slot_; }
+    // The panes area beside the sidebar.
+    QWidget* panes_slot() const;
+    PanesArea* panes() const { return panes_; }
     const std::optional<WindowViewModel>& view_model() const { return vm_; }
     // The inline rename field while this window shows one.
     TextInput* rename_input() const;
@@ -149,10 +135,8 @@ private:
     QTimer bounds_settle_;
     OverlayHost* overlay_ = nullptr;
     Sidebar* sidebar_ = nullptr;
-    QWidget* panes_slot_ = nullptr;
+    PanesArea* panes_ = nullptr;
     QWidget* settings_slot_ = nullptr;
-    WorkspacePlaceholder* placeholder_ = nullptr;
-    WindowBody* body_ = nullptr;
     std::optional<WindowViewModel> vm_;
     std::optional<RenameEditor> rename_;
     bool rename_fresh_ = false;
