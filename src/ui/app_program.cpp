@@ -120,6 +120,7 @@ WindowServices Program::window_services() {
     services.move_to_new_window = [this](const std::string& workspace_id) {
         if (live_state_) move_workspace_to_new_window(*live_state_, *this, *errors_, workspace_id);
     };
+    services.open_popout = [this](MonitorKind kind) { open_popout(kind); };
     return services;
 }
 

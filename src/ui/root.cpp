@@ -10,6 +10,7 @@
 #include "ui/kit/palette.h"
 #include "ui/kit/qt_color.h"
 #include "ui/kit/theme_global.h"
+#include "state/system_ports.h"
 #include "terminal/view/view.h"
 #include "ui/overlay.h"
 #include "ui/settings/setting_inputs.h"
@@ -17,7 +18,7 @@
 #include "ui/sidebar/sidebar.h"
 #include "ui/terminal_launcher.h"
 #include "ui/text_input.h"
-#include "ui/window_body.h"
+#include "ui/panes/panes_area.h"
 
 namespace korvix {
 
@@ -27,33 +28,6 @@ QString platform_window_title(const std::string& title) {
     QString text = QString::fromStdString(title);
     text.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
     return text;
-}
-
-// ---- Placeholder body ----
-
-WorkspacePlaceholder::WorkspacePlaceholder(QWidget* parent) : QWidget(parent) {
-    setObjectName("workspace-placeholder");
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
-}
-
-void WorkspacePlaceholder::set_text(const QString& text) {
-    if (text == text_) return;
-    text_ = text;
-    setProperty("text", text_);
-    update();
-}
-
-void WorkspacePlaceholder::paintEvent(QPaintEvent*) {
-    if (!theme_installed()) return;
-    QPainter p(this);
-    QFont f = font();
-    f.setPixelSize(15);
-    f.setWeight(QFont::Medium);
-    p.setFont(f);
-    p.setPen(to_qcolor(current_theme().muted));
-    // Plain text: a workspace name is never markup.
-    p.drawText(QRectF(rect()), Qt::AlignCenter | Qt::TextSingleLine,
-               QFontMetrics(f).elidedText(text_, Qt::ElideRight, std::max(0, width() - 32)));
 }
 
 // ---- Root ----
@@ -77,22 +51,28 @@ Root::Root(AppState& state, std::string window_id, WindowServices services, QWid
     sidebar_ = new Sidebar(state_, services_, this, this);
     row->addWidget(sidebar_);
 
-    panes_slot_ = new QWidget(this);
-    panes_slot_->setObjectName("panes");
-    auto* panes = new QVBoxLayout(panes_slot_);
-    panes->setContentsMargins(0, 0, 0, 0);
-    placeholder_ = new WorkspacePlaceholder(panes_slot_);
-    panes->addWidget(placeholder_);
-    body_ = new WindowBody(state_, window_id_, panes_slot_);
-    panes->addWidget(body_, 1);
-    row->addWidget(panes_slot_, 1);
+    PanesServices panes;
+    panes.terminal_view = [this](const std::string& pane_id) -> QWidget* { return terminal_view_of(state_, pane_id); };
+    panes.reveal_folder = [reveal = services_.desktop.reveal_folder](const std::string& folder) {
+        if (reveal) reveal(folder);
+    };
+    // Stateless, so it may run on the background pool.
+    panes.is_directory = [](const std::string& path) { return SystemFileProbe().is_directory(path); };
+    panes.overlay = overlay_;
+    panes_ = new PanesArea(state_, std::move(panes), this);
+    row->addWidget(panes_, 1);
 
+    // The panes area shows the page as its body while the window's settings are open.
     setting_inputs_ = new SettingInputs(state_, this);
     settings_page_ = new SettingsPage(state_, services_, setting_inputs_, this);
-    settings_page_->hide();
-    row->addWidget(settings_page_, 1);
+    panes_->set_settings_page(settings_page_);
 
     observer_ = state_.observe([this] { request_sync(); });
+    // New samples redraw the sidebar's resources panel.
+    if (auto feed = state_.resource_feed()) {
+        feed_ = feed;
+        feed_observer_ = feed->observe([this] { request_sync(); });
+    }
     // Focus entering a terminal of this window makes its pane the active one.
     connect(qApp, &QApplication::focusChanged, this, &Root::on_focus_changed);
 
@@ -107,7 +87,12 @@ Root::Root(AppState& state, std::string window_id, WindowServices services, QWid
     request_sync();
 }
 
-Root::~Root() { state_.unobserve(observer_); }
+Root::~Root() {
+    state_.unobserve(observer_);
+    if (auto feed = feed_.lock()) feed->unobserve(feed_observer_);
+}
+
+QWidget* Root::panes_slot() const { return panes_; }
 
 void Root::handle_action(Action action) {
     state_.set_current_window(window_id_);
@@ -229,14 +214,9 @@ void Root::sync() {
         ++sync_changes_;
         sidebar_->setVisible(!vm.sidebar_hidden);
         sidebar_->sync(vm, rename_input());
-        panes_slot_->setVisible(!vm.settings_open);
         if (vm.settings_open) settings_page_->sync(vm);
-        settings_page_->setVisible(vm.settings_open);
-        body_->sync();
-        const bool shows = body_->shows_terminals();
-        placeholder_->set_text(vm.active_workspace ? QString::fromStdString(vm.active_workspace->name) : QString());
-        placeholder_->setVisible(!shows);
-        body_->setVisible(shows);
+        const bool editor = pane_editor_ && vm.pane_editor == pane_editor_->pane_id;
+        panes_->sync(vm, editor ? pane_editor_->name.data() : nullptr, editor ? pane_editor_->note.data() : nullptr);
         overlay_->show_dismiss_layer(vm.shows_dismiss_layer());
         overlay_->restack();
         vm_ = std::move(vm);

@@ -28,28 +28,13 @@ namespace korvix {
 // The text for QWidget::setWindowTitle, which would drop every "[*]".
 QString platform_window_title(const std::string& title);
 
-// The active workspace's name in the middle of the window, until the panes area exists.
-class WorkspacePlaceholder final : public QWidget {
-    Q_OBJECT
-public:
-    explicit WorkspacePlaceholder(QWidget* parent = nullptr);
-    void set_text(const QString& text);
-    const QString& text() const { return text_; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QString text_;
-};
-
 class OverlayHost;
 class SettingInputs;
 class SettingsPage;
 class Sidebar;
 class TextInput;
 struct TextInputEvent;
-class WindowBody;
+class PanesArea;
 
 class Root final : public QWidget {
     Q_OBJECT
@@ -91,10 +76,11 @@ public:
 
     Sidebar* sidebar() const { return sidebar_; }
     OverlayHost* overlay() const { return overlay_; }
-    // Shown in place of the panes area while the settings page is open.
+    // The settings page: the panes area shows it as its body while the page is open.
     SettingsPage* settings_page() const { return settings_page_; }
-    // The panes area's place: for now the active workspace's terminals, tiled.
-    QWidget* panes_slot() const { return panes_slot_; }
+    // The panes area beside the sidebar.
+    QWidget* panes_slot() const;
+    PanesArea* panes() const { return panes_; }
     const std::optional<WindowViewModel>& view_model() const { return vm_; }
     // The inline rename field while this window shows one.
     TextInput* rename_input() const;
@@ -141,6 +127,8 @@ private:
     WindowServices services_;
     std::string last_title_;
     AppState::ObserverId observer_ = 0;
+    std::weak_ptr<ResourceFeed> feed_;
+    ResourceFeed::ObserverId feed_observer_ = 0;
     bool dirty_ = false;
     bool sync_posted_ = false;
     bool syncing_ = false;
@@ -150,10 +138,8 @@ private:
     QTimer bounds_settle_;
     OverlayHost* overlay_ = nullptr;
     Sidebar* sidebar_ = nullptr;
-    QWidget* panes_slot_ = nullptr;
+    PanesArea* panes_ = nullptr;
     SettingsPage* settings_page_ = nullptr;
-    WorkspacePlaceholder* placeholder_ = nullptr;
-    WindowBody* body_ = nullptr;
     std::optional<WindowViewModel> vm_;
     std::optional<RenameEditor> rename_;
     bool rename_fresh_ = false;

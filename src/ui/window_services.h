@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "resources/monitor_kind.h"
 #include "ui/desktop.h"
 
 namespace korvix {
@@ -12,6 +13,8 @@ struct WindowServices {
     Desktop desktop;
     // Moves a workspace to a new main window and opens that window.
     std::function<void(const std::string& workspace_id)> move_to_new_window;
+    // Opens the pop-out of a monitor kind, or brings its open one to the front.
+    std::function<void(MonitorKind kind)> open_popout;
     // The store file, which the settings page shows in the file manager.
     std::filesystem::path store_file;
 };

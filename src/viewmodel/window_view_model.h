@@ -53,8 +53,9 @@ struct WindowViewModel {
     // The update banner shows only in the first open main window (or when none is listed).
     bool is_first_window = true;
 
-    // When the active workspace is parked: pane id -> the folder shown for it. Empty otherwise.
-    std::map<std::string, std::string> parked_folders;
+    // When the active workspace is parked: pane id -> its remembered folder, not checked here (the
+    // parked view checks each folder once, off the UI thread). Empty otherwise.
+    std::map<std::string, std::string> remembered_folders;
     // Panes with a running terminal (any window's); their views are looked up by pane id.
     std::set<std::string> running_panes;
     // Panes whose terminal holds this window's keyboard focus (at most one).

@@ -51,19 +51,20 @@ xdotool key --clearmodifiers ctrl+shift+comma
 sleep 0.5
 
 # Places in the window at its default 1280 x 800: the menu bar (19 px), the sidebar (240 px), the
-# page's 180 px column with the navigation (a 28 px back button, then 30 px buttons 2 px apart)
-# and the content, whose block ends 720 px further right. Every target is at least 26 px high,
-# so fonts a few pixels off still land on it.
+# panes area's 40 px header, then the page: its 180 px column with the navigation (a 28 px back
+# button, then 30 px buttons 2 px apart) and the content, whose block ends 720 px further right.
+# Every target is at least 26 px high, so fonts a few pixels off still land on it.
 menu_bar=19
 page_x=240
+page_y=$((menu_bar + 40))
 block_right=$((page_x + 180 + 32 + 720))
 # Appearance: "Light", the middle option of the theme row.
-click $((block_right - 84)) $((menu_bar + 99))
+click $((block_right - 84)) $((page_y + 99))
 wait_for 5 grep -q '"theme": "light"' "$store" || fail "choosing Light did not store the light theme"
 # Terminal: the font size's plus button, four times.
-click $((page_x + 78)) $((menu_bar + 97))
+click $((page_x + 78)) $((page_y + 97))
 for _ in 1 2 3 4; do
-    click $((block_right - 13)) $((menu_bar + 135))
+    click $((block_right - 13)) $((page_y + 135))
 done
 wait_for 5 grep -q '"fontSize": 17.0' "$store" || fail "the plus button did not reach font size 17"
 

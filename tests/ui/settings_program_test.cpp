@@ -5,6 +5,8 @@
 #include "app_test_util.h"
 #include "ui/kit/qt_color.h"
 #include "ui/kit/theme_global.h"
+#include "ui/panes/panes_area.h"
+#include "ui/panes/split_view.h"
 #include "ui/root.h"
 #include "ui/settings/settings_page.h"
 
@@ -48,7 +50,9 @@ TEST_F(SettingsProgram, ThemeChoiceRecoloursAtOnceAndIsSaved) {
     program->dispatch(Action::OpenSettings, "main");
     settle();
     ASSERT_TRUE(root()->settings_page()->isVisible());
-    EXPECT_FALSE(root()->panes_slot()->isVisible());
+    // In the panes area's body, in place of the terminals.
+    EXPECT_TRUE(root()->panes()->isAncestorOf(root()->settings_page()));
+    EXPECT_FALSE(root()->panes()->split_view()->isVisible());
     EXPECT_EQ(page_pixel(), to_qcolor(Theme::light().background));
 
     click("theme:2");
@@ -68,7 +72,7 @@ TEST_F(SettingsProgram, ThemeChoiceRecoloursAtOnceAndIsSaved) {
     program->dispatch(Action::OpenSettings, "main");
     settle();
     EXPECT_FALSE(root()->settings_page()->isVisible());
-    EXPECT_TRUE(root()->panes_slot()->isVisible());
+    EXPECT_TRUE(root()->panes()->split_view()->isVisible());
 }
 
 }  // namespace
