@@ -13,7 +13,7 @@ class QWidget;
 namespace korvix {
 
 // The product's web page, opened by the brand mark. Never built from stored text.
-inline constexpr char kProductWebPage[] = "https://korvix.dev/";
+inline constexpr char kProductWebPage[] = "https://korvix.example/";
 
 struct Desktop {
     // Shows an existing absolute folder in the file manager; anything else is refused (false).

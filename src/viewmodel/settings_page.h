@@ -165,12 +165,12 @@ struct AboutLink {
     std::string_view url;
 };
 inline constexpr std::array<AboutLink, 6> kAboutLinks{{
-    {"l-web", "Website", "https://ostrel.example/"},
-    {"l-mail", "Email", "mailto:hello@ostrel.example"},
-    {"l-linkedin", "LinkedIn", "https://www.linkedin.com/company/ostrel/"},
-    {"l-instagram", "Instagram", "https://www.instagram.com/ostrel/"},
-    {"l-git", "GitHub", "https://github.com/ostrel"},
-    {"l-rate", "Rate korvix on Google \u2605\u2605\u2605\u2605\u2605", "https://g.page/r/ostrel/review"},
+    {"l-web", "Website", "https://korvix.example/"},
+    {"l-mail", "Email", "mailto:hello@korvix.example"},
+    {"l-linkedin", "LinkedIn", "https://www.linkedin.com/company/korvix/"},
+    {"l-instagram", "Instagram", "https://www.instagram.com/korvix/"},
+    {"l-git", "GitHub", "https://github.com/korvix"},
+    {"l-rate", "Rate korvix on Google \u2605\u2605\u2605\u2605\u2605", "https://g.page/r/korvix/review"},
 }};
 
 // ---- The settings text fields a window keeps while its Terminal section is shown ----

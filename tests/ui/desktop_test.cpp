@@ -62,14 +62,14 @@ TEST_F(DesktopTest, ShowInFolderOpensOnlyAnExistingAbsoluteFolder) {
 }
 
 TEST_F(DesktopTest, OpenLinkAdmitsOnlyWebAndMailAddresses) {
-    desktop.open_link("https://ostrel.example/");
-    desktop.open_link("mailto:hello@ostrel.example");
+    desktop.open_link("https://korvix.example/");
+    desktop.open_link("mailto:hello@korvix.example");
     desktop.open_link("javascript:alert(1)");
     desktop.open_link(std::string("file://") + path(""));
     desktop.open_link("https://");
     ASSERT_EQ(catcher.urls.size(), 2u);
-    EXPECT_EQ(catcher.urls[0], QUrl("https://ostrel.example/"));
-    EXPECT_EQ(catcher.urls[1], QUrl("mailto:hello@ostrel.example"));
+    EXPECT_EQ(catcher.urls[0], QUrl("https://korvix.example/"));
+    EXPECT_EQ(catcher.urls[1], QUrl("mailto:hello@korvix.example"));
 }
 
 }  // namespace
