@@ -116,9 +116,11 @@ void Program::run_quit_hook() {
 WindowServices Program::window_services() {
     WindowServices services;
     services.desktop = options_.desktop;
+    services.store_file = (options_.data_dir ? *options_.data_dir : data_dir()) / kStoreFileName;
     services.move_to_new_window = [this](const std::string& workspace_id) {
         if (live_state_) move_workspace_to_new_window(*live_state_, *this, *errors_, workspace_id);
     };
+    services.open_popout = [this](MonitorKind kind) { open_popout(kind); };
     return services;
 }
 

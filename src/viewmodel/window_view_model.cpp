@@ -22,7 +22,11 @@ WindowViewModel build_window_view_model(const AppState& state, const std::string
     if (const Workspace* active = state.active_workspace(window_id)) {
         vm.active_workspace_id = active->id;
         vm.active_workspace = *active;
-        if (active->parked) vm.parked_folders = state.collect_pane_folders(*active);
+        // No folder is examined here: a folder on an unreachable drive would stall every refresh.
+        if (active->parked)
+            for (const Pane& pane : active->panes)
+                if (auto it = state.store().paneCwds.find(pane.id); it != state.store().paneCwds.end())
+                    vm.remembered_folders.emplace(pane.id, it->second);
     }
     if (const auto& record = state.store().workspaces) {
         for (const Workspace& ws : record->workspaces)
