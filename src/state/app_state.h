@@ -250,7 +250,7 @@ private:
     std::vector<Workspace>* workspace_list();
     const std::vector<Workspace>* workspace_list() const;
     // The one way a terminal leaves the map: remove the entry, kill the shell, then drop it.
-    void stop_terminal(const std::string& pane_id);
+    void stop_terminal(const std::string& id);
     void insert_terminal(const std::string& pane_id, std::unique_ptr<TerminalSession> session);
     bool qualifies(const std::string& folder) const;
     std::optional<FolderPair> reported_pair(const std::string& pane_id, const TerminalSession& session) const;

@@ -8,7 +8,9 @@
 
 namespace korvix {
 
-void AppState::stop_terminal(const std::string& pane_id) {
+void AppState::stop_terminal(const std::string& id) {
+    // The id may be the key of the entry erased below (quit walks the map by its keys).
+    const std::string pane_id = id;
     auto it = terminals_.find(pane_id);
     if (it == terminals_.end()) return;
     std::unique_ptr<TerminalSession> session = std::move(it->second);

@@ -39,11 +39,13 @@ void AppState::register_window(const std::string& window_id) {
         open_windows_.push_back(window_id);
 }
 
-void AppState::window_open_failed(const std::string& window_id) {
+void AppState::window_open_failed(const std::string& id) {
+    const std::string window_id = id;  // may be an element of the list it is removed from
     open_windows_.erase(std::remove(open_windows_.begin(), open_windows_.end(), window_id), open_windows_.end());
 }
 
-bool AppState::window_closed(const std::string& window_id) {
+bool AppState::window_closed(const std::string& id) {
+    const std::string window_id = id;  // may be an element of the list it is removed from
     open_windows_.erase(std::remove(open_windows_.begin(), open_windows_.end(), window_id), open_windows_.end());
     settings_open_.erase(window_id);
     sidebar_hidden_.erase(window_id);

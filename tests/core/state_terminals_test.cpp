@@ -148,6 +148,50 @@ TEST(ShellExit, AfterShutdownDoesNothing) {
     EXPECT_EQ(s.find_workspace("wA")->panes.size(), 1u);  // the pane reopens at the next start
 }
 
+// Quit walks the running terminals by their map keys. Ids longer than the small-string buffer
+// keep their text on the heap, where a read after the entry is erased shows up under the
+// sanitizers and under MALLOC_PERTURB_ (which the test runs set).
+TEST(Shutdown, StopsEveryShellOnceAndSavesWhatTheyReported) {
+    Harness h;
+    std::vector<Pane> panes;
+    for (int i = 0; i < 8; ++i) panes.push_back(pane("pane-id-longer-than-any-small-string-" + std::to_string(i)));
+    AppState& s = h.make(store_with({workspace("wA", panes)}));
+    for (const Pane& p : panes) h.launcher.shell(p.id)->cwd = "/work/" + p.id;
+    s.shutdown();
+    EXPECT_TRUE(s.terminal_ids().empty());
+    std::map<std::string, std::string> expected;
+    for (const Pane& p : panes) {
+        const auto shell = h.launcher.shell(p.id);
+        EXPECT_EQ(shell->kills, 1) << p.id;
+        EXPECT_TRUE(shell->dropped) << p.id;
+        expected[p.id] = "/work/" + p.id;
+        shell->on_exit();  // a late report changes nothing
+    }
+    ASSERT_EQ(h.writer.writes, 1);
+    EXPECT_EQ(h.writer.last->paneCwds, expected);
+    EXPECT_EQ(s.find_workspace("wA")->panes.size(), panes.size());
+}
+
+// Operations that remove the record an id came from still act on the id they were given.
+TEST(Terminals, IdsTakenFromTheRecordsAnOperationRemoves) {
+    Harness h;
+    const std::string a = "first-pane-with-a-long-id-0000000000", b = "second-pane-with-a-long-id-000000000",
+                      c = "third-pane-with-a-long-id-0000000000";
+    AppState& s = h.make(store_with({workspace("wA", {pane(a), pane(b), pane(c)}), workspace("wB", {pane("b1")})}));
+    s.close_pane(s.find_workspace("wA")->panes.front().id);
+    const Workspace* ws = s.find_workspace("wA");
+    ASSERT_EQ(ws->panes.size(), 2u);
+    EXPECT_EQ(ws->panes[0].id, b);
+    EXPECT_EQ(ws->activePaneId, c);  // the active pane was closed: the last one takes over
+    EXPECT_TRUE(s.has_terminal(b));
+    EXPECT_EQ(h.launcher.shell(b)->kills, 0);
+
+    s.move_pane_to_workspace(s.find_workspace("wA")->panes.front().id, "wB");
+    EXPECT_EQ(s.find_workspace("wB")->panes.back().id, b);
+    EXPECT_EQ(s.find_workspace("wB")->activePaneId, b);
+    EXPECT_EQ(s.find_workspace("wA")->activePaneId, c);
+}
+
 TEST(Capture, CopiesReportedFoldersAndKeepsOthers) {
     Harness h;
     StoreData data = store_with({workspace("wA", {pane("a1"), pane("a2"), pane("a3")})});
