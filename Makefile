@@ -29,7 +29,10 @@ configure: deps
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-test: build
+# The project's own test run (and CI, which runs it) treats compiler warnings as errors.
+test: configure
+	@grep -q '^KORVIX_WERROR:BOOL=ON$$' $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) -DKORVIX_WERROR=ON
+	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # Starts the program on the current display; without one it says how to run it under Xvfb.

@@ -77,7 +77,10 @@ std::vector<std::string> AppState::window_ids() const {
 
 std::string AppState::next_window_id() const {
     for (unsigned n = 2;; ++n) {
-        std::string id = "w" + std::to_string(n);
+        // Appended, not "w" + ...: g++ 12 at -O3 warns (-Wrestrict) on a literal prefixed to a
+        // temporary string.
+        std::string id = "w";
+        id += std::to_string(n);
         if (std::find(open_windows_.begin(), open_windows_.end(), id) == open_windows_.end()) return id;
     }
 }

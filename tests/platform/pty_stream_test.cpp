@@ -133,7 +133,8 @@ TEST(PtyInput, WritesEverythingInOrder) {
     ASSERT_TRUE(in.ok());
     std::string expected;
     for (int i = 0; i < 2000; ++i) {
-        std::string piece = "<" + std::to_string(i) + ">";
+        std::string piece = "<";
+        piece += std::to_string(i) + ">";
         (*in)->write(piece);
         expected += piece;
     }
