@@ -96,6 +96,7 @@ TEST_F(StoreFileTest, DamagedStoreIsSetAsideByteForByte) {
         std::string("{}\0x", 4),
         R"({"settings": {"terminal": {"fontSize": 13, "fontSize": 13}}})",
         R"({"settings": {"appearance": {"theme": "Dark"}}})",
+        R"({"settings": {"terminal": {"scrollback": -0}}})",
         "{\"paneCwds\": {\"p\": \"\xff\"}}",
     };
     write(legacy(), kLegacyText);
