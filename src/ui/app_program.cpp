@@ -9,6 +9,7 @@
 #include "ui/app_popouts.h"
 #include "ui/quit_signals.h"
 #include "ui/root.h"
+#include "ui/theme_global.h"
 
 namespace korvix {
 namespace {
@@ -55,6 +56,7 @@ void Program::start() {
         connect(gui, &QGuiApplication::commitDataRequest, this, [this] { quit_from_outside(); });
     }
     install_press_capture(QCoreApplication::instance());
+    install_app_style();
     if (options_.handle_signals) signals_ = new QuitSignals([this] { quit_from_outside(); }, this);
 
     LoadedStore loaded = options_.data_dir ? load_store_in(*options_.data_dir) : load_store();

@@ -6,6 +6,7 @@
 
 #include "app_test_util.h"
 #include "ui/menus.h"
+#include "ui/qt_color.h"
 #include "ui/theme_global.h"
 
 namespace korvix::uitest {
@@ -139,6 +140,46 @@ TEST_F(ProgramTest, MenuBarHasTheFourMenusInEveryWindow) {
         }
     }
     EXPECT_EQ(action_label(Action::OpenSettings), QString::fromUtf8("Settings\u2026"));
+}
+
+// A drop-down menu is drawn as a card: a surface of its own between the background and the text,
+// framed by a border, so the terminal text behind it never runs into its items.
+TEST_F(ProgramTest, MenusStandApartFromWhatIsBehindThem) {
+    auto near = [](const QColor& got, const QColor& want) {
+        return std::abs(got.red() - want.red()) <= 2 && std::abs(got.green() - want.green()) <= 2 &&
+               std::abs(got.blue() - want.blue()) <= 2;
+    };
+    for (bool light : {false, true}) {
+        program.reset();
+        ProgramOptions o = options();
+        o.system_is_light = [light] { return light; };
+        start(std::move(o));
+        const Theme& t = current_theme();
+        auto* menu = window("main")->menuBar()->findChild<QMenu*>("menu-Shell");
+        ASSERT_NE(menu, nullptr);
+        menu->popup(window("main")->mapToGlobal(QPoint(20, 40)));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+        const QImage img = menu->grab().toImage();
+        menu->hide();
+        ASSERT_GT(img.width(), 40);
+        ASSERT_GT(img.height(), 40);
+        const QColor surface = to_qcolor(mix_colors(t.background, t.text, 0.07f));
+        const QColor line = to_qcolor(t.border_strong);
+        const double a = line.alphaF();
+        auto over = [a](int fg, int bg) { return static_cast<int>(std::lround(fg * a + bg * (1.0 - a))); };
+        const QColor border(over(line.red(), surface.red()), over(line.green(), surface.green()),
+                            over(line.blue(), surface.blue()));
+        // The right end of the first row holds neither text nor a shortcut.
+        const QColor inside = img.pixelColor(img.width() - 4, 3);
+        EXPECT_TRUE(near(inside, surface)) << light << " " << inside.name().toStdString();
+        EXPECT_FALSE(near(inside, to_qcolor(t.background))) << light;
+        for (const QPoint p : {QPoint(0, img.height() / 2), QPoint(img.width() - 1, img.height() / 2),
+                               QPoint(img.width() / 2, 0), QPoint(img.width() / 2, img.height() - 1)}) {
+            const QColor got = img.pixelColor(p);
+            EXPECT_TRUE(near(got, border)) << light << " at " << p.x() << "," << p.y() << " " << got.name().toStdString()
+                                           << " vs " << border.name().toStdString();
+        }
+    }
 }
 
 TEST_F(ProgramTest, MenuItemsRunTheirCommands) {
