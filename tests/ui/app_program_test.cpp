@@ -3,6 +3,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <csignal>
+#include <sys/stat.h>
 
 #include "app_test_util.h"
 #include "ui/menus.h"
@@ -57,6 +58,19 @@ TEST_F(ProgramTest, FailingFontIsOneLineAndStartUpGoesOn) {
     ASSERT_NE(window("main"), nullptr);
     EXPECT_TRUE(window("main")->isVisible());
     EXPECT_EQ(state().open_windows(), std::vector<std::string>{"main"});
+}
+
+// A FIFO in the store's place would block a read for good: the program starts from the defaults,
+// says why in one line, and leaves the FIFO alone.
+TEST_F(ProgramTest, StoreThatIsAFifoDoesNotHoldUpTheStart) {
+    const std::filesystem::path fifo = data_path() / kStoreFileName;
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    start();
+    ASSERT_NE(window("main"), nullptr);
+    EXPECT_EQ(errors.lines, std::vector<std::string>{"could not load " + fifo.string() +
+                                                     ": not a regular file; starting from the defaults and leaving it in place"});
+    EXPECT_TRUE(std::filesystem::is_fifo(std::filesystem::symlink_status(fifo)));
+    EXPECT_EQ(state().store().workspaces->workspaces.size(), 1u);
 }
 
 TEST_F(ProgramTest, SystemThemeFollowsTheDesktop) {
