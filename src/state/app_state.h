@@ -210,6 +210,7 @@ public:
 
     // ---- Terminals ----
     void start_missing_terminals();
+    // The first folder of the start order that exists and can be entered.
     std::string new_terminal_folder(const Workspace& workspace, const std::string& pane_id) const;
     std::optional<std::string> pane_folder(const std::string& pane_id) const;
     // pane id -> folder for every pane of the workspace that has one (see pane_folder).
@@ -252,6 +253,16 @@ private:
     // The one way a terminal leaves the map: remove the entry, kill the shell, then drop it.
     void stop_terminal(const std::string& id);
     void insert_terminal(const std::string& pane_id, std::unique_ptr<TerminalSession> session);
+    // One shell to start, with its folder and the folders passed over on the way (they exist but
+    // refuse to be entered).
+    struct PendingStart {
+        std::string pane_id;
+        std::string folder;
+        std::vector<std::string> refused;
+    };
+    std::string choose_start_folder(const Workspace& workspace, const std::string& pane_id,
+                                    std::vector<std::string>* refused) const;
+    void start_sessions(const std::vector<PendingStart>& starts);
     bool qualifies(const std::string& folder) const;
     std::optional<FolderPair> reported_pair(const std::string& pane_id, const TerminalSession& session) const;
     template <class F>

@@ -195,6 +195,7 @@ public:
 class FakeProbe final : public FileProbe {
 public:
     bool is_directory(const std::string& path) const override { return dirs.count(path) != 0; }
+    bool can_enter(const std::string& path) const override { return !refused.count(path); }
     std::optional<std::string> profile_folder() const override { return home; }
     std::optional<std::string> process_cwd(uint32_t pid) const override {
         auto it = process_cwds.find(pid);
@@ -202,6 +203,7 @@ public:
         return it->second;
     }
     std::set<std::string> dirs;
+    std::set<std::string> refused;  // folders that exist but may not be entered
     std::optional<std::string> home = "/home/u";
     std::map<uint32_t, std::string> process_cwds;
 };

@@ -13,6 +13,8 @@ struct FolderCase {
     std::optional<std::string> home;      // profile folder
     std::string expected;
     std::optional<std::string> shown;     // pane_folder
+    std::set<std::string> refused = {};   // existing folders this user may not enter
+    std::vector<std::string> lines = {};  // standard error
 };
 
 class StartFolder : public ::testing::TestWithParam<FolderCase> {};
@@ -22,6 +24,7 @@ TEST_P(StartFolder, FirstQualifyingFolderWins) {
     Harness h;
     h.files.dirs = GetParam().dirs;
     h.files.home = GetParam().home;
+    h.files.refused = GetParam().refused;
     StoreData data = store_with({workspace("wA", {pane("a1")})});
     data.workspaces->workspaces[0].folder = "/proj";
     data.settings.terminal.startDirectory = "/start";
@@ -30,6 +33,7 @@ TEST_P(StartFolder, FirstQualifyingFolderWins) {
     EXPECT_EQ(h.launcher.shell("a1")->folder, GetParam().expected);
     EXPECT_EQ(s.pane_folder("a1"), GetParam().shown);
     EXPECT_EQ(s.new_terminal_folder(*s.find_workspace("wA"), "a1"), GetParam().expected);
+    EXPECT_EQ(h.errors.lines, GetParam().lines);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -40,7 +44,31 @@ INSTANTIATE_TEST_SUITE_P(
         FolderCase{"setting", {"/start"}, "/home/u", "/start", std::nullopt},
         FolderCase{"profile", {}, "/home/u", "/home/u", std::nullopt},
         FolderCase{"dot_without_profile", {}, std::nullopt, ".", std::nullopt},
-        FolderCase{"dot_with_empty_profile", {}, std::string(), ".", std::nullopt}),
+        FolderCase{"dot_with_empty_profile", {}, std::string(), ".", std::nullopt},
+        // A folder that exists but refuses this user is passed over, and named.
+        FolderCase{"remembered_refused",
+                   {"/cwd", "/proj", "/start"},
+                   "/home/u",
+                   "/proj",
+                   "/cwd",
+                   {"/cwd"},
+                   {"cannot enter the folder /cwd; the shell for a1 starts in /proj instead"}},
+        FolderCase{"all_refused_but_profile",
+                   {"/cwd", "/proj", "/start"},
+                   "/home/u",
+                   "/home/u",
+                   "/cwd",
+                   {"/cwd", "/proj", "/start"},
+                   {"cannot enter the folder /cwd; the shell for a1 starts in /home/u instead",
+                    "cannot enter the folder /proj; the shell for a1 starts in /home/u instead",
+                    "cannot enter the folder /start; the shell for a1 starts in /home/u instead"}},
+        FolderCase{"profile_refused",
+                   {},
+                   "/home/u",
+                   ".",
+                   std::nullopt,
+                   {"/home/u"},
+                   {"cannot enter the folder /home/u; the shell for a1 starts in . instead"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StartMissing, EmptyFolderTextNeverQualifies) {
