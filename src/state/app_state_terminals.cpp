@@ -68,6 +68,17 @@ std::map<std::string, std::string> AppState::collect_pane_folders(const Workspac
     return folders;
 }
 
+const Workspace* AppState::running_workspace_of(const std::string& pane_id) const {
+    const auto* list = workspace_list();
+    if (!list) return nullptr;
+    for (const Workspace& ws : *list) {
+        if (ws.parked) continue;
+        for (const Pane& pane : ws.panes)
+            if (pane.id == pane_id) return &ws;
+    }
+    return nullptr;
+}
+
 void AppState::start_missing_terminals() {
     const auto* list = workspace_list();
     if (!list) return;
@@ -78,7 +89,7 @@ void AppState::start_missing_terminals() {
     for (const Workspace& ws : *list) {
         if (ws.parked) continue;
         for (const Pane& pane : ws.panes) {
-            if (terminals_.count(pane.id) || !chosen.insert(pane.id).second) continue;
+            if (terminals_.count(pane.id) || startup_waiting_.count(pane.id) || !chosen.insert(pane.id).second) continue;
             PendingStart start{pane.id, {}, {}};
             start.folder = choose_start_folder(ws, pane.id, &start.refused);
             wanted.push_back(std::move(start));
@@ -112,6 +123,49 @@ void AppState::start_sessions(const std::vector<PendingStart>& starts) {
             ports_.errors->line("could not start a shell for " + pane_id + ": " + started.error().text());
         }
     }
+}
+
+void AppState::queue_startup_terminals() {
+    const auto* list = workspace_list();
+    if (!list) return;
+    for (const Workspace& ws : *list) {
+        if (ws.parked) continue;
+        for (const Pane& pane : ws.panes)
+            if (startup_waiting_.insert(pane.id).second) startup_queue_.push_back(pane.id);
+    }
+    if (!startup_queue_.empty())
+        startup_task_ = ports_.scheduler->schedule(std::chrono::milliseconds(0), [this] { run_startup_batch(); });
+}
+
+void AppState::run_startup_batch() {
+    std::vector<PendingStart> batch;
+    // Chosen now, not when queued: a pane closed or a workspace parked meanwhile starts nothing.
+    while (!startup_queue_.empty() && batch.size() < kStartBatch) {
+        const std::string pane_id = std::move(startup_queue_.front());
+        startup_queue_.pop_front();
+        startup_waiting_.erase(pane_id);
+        const Workspace* ws = running_workspace_of(pane_id);
+        if (!ws || terminals_.count(pane_id)) continue;
+        PendingStart start{pane_id, {}, {}};
+        start.folder = choose_start_folder(*ws, pane_id, &start.refused);
+        batch.push_back(std::move(start));
+    }
+    start_sessions(batch);
+    if (startup_focus_ && terminals_.count(*startup_focus_)) {
+        // Still the pane the user looks at: its window focuses it now that it has a terminal.
+        const Workspace* ws = workspace_of_pane(*startup_focus_);
+        if (ws && ws->activePaneId == startup_focus_ && active_workspace_id(ws->windowId) == ws->id && !focus_request_)
+            focus_request_ = startup_focus_;
+        startup_focus_.reset();
+    }
+    // Replacing the handle drops the one whose callback this is, which the scheduler allows.
+    if (!startup_queue_.empty()) {
+        startup_task_ = ports_.scheduler->schedule(std::chrono::milliseconds(0), [this] { run_startup_batch(); });
+    } else {
+        startup_task_.reset();
+        startup_focus_.reset();
+    }
+    if (!batch.empty()) request_redraw();
 }
 
 void AppState::close_pane_if_running(const std::string& pane_id) {

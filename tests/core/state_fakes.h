@@ -66,6 +66,20 @@ public:
                      timers.end());
     }
 
+    // Runs the one timer due first, if any is due by now (one turn of the event loop).
+    bool fire_next() {
+        std::shared_ptr<Timer> next;
+        for (auto& t : timers)
+            if (!t->cancelled && !t->fired && t->due <= now &&
+                (!next || t->due < next->due || (t->due == next->due && t->seq < next->seq)))
+                next = t;
+        if (!next) return false;
+        next->fired = true;
+        auto fn = std::move(next->fn);
+        fn();
+        return true;
+    }
+
     // Timers still waiting with the given delay.
     int pending(int64_t delay) const {
         int n = 0;
@@ -283,10 +297,23 @@ struct Harness {
         return p;
     }
 
+    // The state with its start-up done: the queued shells have started, and the redraws that
+    // brought them on screen are not counted.
     AppState& make(StoreData data = {}, bool saves_blocked = false) {
+        AppState& s = make_starting(std::move(data), saves_blocked);
+        finish_startup();
+        return s;
+    }
+    // The state as its constructor leaves it: the stored workspaces' shells wait for the event loop.
+    AppState& make_starting(StoreData data = {}, bool saves_blocked = false) {
         state = std::make_unique<AppState>(std::move(data), saves_blocked, ports());
         state->observe([this] { ++redraws; });
         return *state;
+    }
+    // Runs the start-up's batches (zero-delay timers) until none is left.
+    void finish_startup() {
+        clock.advance(0);
+        redraws = 0;
     }
 
     // Saves scheduled so far (each schedule replaces the pending one).

@@ -91,6 +91,37 @@ TEST(PaneFolders, OnlyPanesWithAQualifyingFolder) {
     EXPECT_EQ(s.collect_pane_folders(*s.find_workspace("wB")), (std::map<std::string, std::string>{{"b1", "/proj"}}));
 }
 
+// What happens before a queued shell's turn counts: a closed pane or a parked workspace gets no
+// shell, and a terminal the user adds starts at once without pulling the queue along.
+TEST(StartUp, ChangesBeforeATurnAreRespected) {
+    Harness h;
+    AppState& s = h.make_starting(
+        store_with({workspace("wA", {pane("a1"), pane("a2"), pane("a3")}), workspace("wB", {pane("b1"), pane("b2")})}));
+    EXPECT_TRUE(h.launcher.started.empty());
+    s.close_pane("a2");
+    s.set_parked("wB", true);
+    s.add_terminal();
+    ASSERT_EQ(h.launcher.started.size(), 1u);
+    const std::string added = h.launcher.started[0]->pane_id;
+    EXPECT_EQ(s.find_workspace("wA")->panes.back().id, added);
+    h.finish_startup();
+    std::vector<std::string> started;
+    for (const auto& shell : h.launcher.started) started.push_back(shell->pane_id);
+    EXPECT_EQ(started, (std::vector<std::string>{added, "a1", "a3"}));
+    EXPECT_EQ(s.terminal_ids().size(), 3u);
+}
+
+// The first frame takes the focus request before the active pane's shell exists; once the shell
+// runs, the window is asked again.
+TEST(StartUp, TheActivePaneIsFocusedOnceItsShellRuns) {
+    Harness h;
+    AppState& s = h.make_starting(store_with({workspace("wA", {pane("a1"), pane("a2"), pane("a3")})}));
+    EXPECT_EQ(s.take_focus_request("main"), std::optional<std::string>("a1"));
+    h.finish_startup();
+    EXPECT_EQ(s.take_focus_request("main"), std::optional<std::string>("a1"));
+    EXPECT_EQ(s.take_focus_request("main"), std::nullopt);
+}
+
 TEST(StartMissing, SecondCallStartsNothing) {
     Harness h;
     AppState& s = h.make(store_with({workspace("wA", {pane("a1"), pane("a2")})}));
