@@ -96,6 +96,8 @@ struct ChildState {
     bool reaped = false;
     int status = 0;
     std::atomic<bool> kill_started{false};
+    std::mutex hang_up_mutex;
+    bool hung_up = false;
 
     static int exit_code(int st) {
         if (WIFEXITED(st)) return WEXITSTATUS(st);
@@ -131,9 +133,10 @@ struct ChildState {
         if (!reaped) ::kill(-pid, sig);
     }
 
-    // Hangs up every process of the child's session (jobs run in their own groups), the way a
-    // terminal hang-up would. Linux only: other systems rely on the shell passing SIGHUP on.
-    void hang_up_session() {
+    // Sends a signal to every process of the child's session but the child (jobs run in groups of
+    // their own). Linux only: other systems rely on the shell passing SIGHUP on. While the child
+    // is not reaped its pid, which is the session id, cannot have been reused.
+    void signal_session(int sig) {
         std::lock_guard lock(mutex);
         if (reaped) return;
         DIR* dir = ::opendir("/proc");
@@ -152,9 +155,31 @@ struct ChildState {
             std::string state;
             long ppid = 0, pgrp = 0, session = 0;
             if (!(rest >> state >> ppid >> pgrp >> session)) continue;
-            if (session == pid) ::kill(static_cast<pid_t>(p), SIGHUP);
+            if (session != pid) continue;
+            ::kill(static_cast<pid_t>(p), sig);
+            if (sig == SIGHUP) ::kill(static_cast<pid_t>(p), SIGCONT);  // a stopped job would not see it
         }
         ::closedir(dir);
+    }
+
+    // Hangs up the whole session once: every process of it, then the shell's own group. The
+    // first caller does it; another one waits until it is done, so a program that ends right
+    // after asking a shell to stop still hangs up every process before it goes.
+    void hang_up() {
+        std::lock_guard lock(hang_up_mutex);
+        if (hung_up) return;
+        hung_up = true;
+        signal_session(SIGHUP);
+        signal_group(SIGHUP);
+        signal_group(SIGCONT);  // a stopped group would not see the hang-up
+    }
+
+    // For a shell that outlived the hang-up: it ignores it, and so do the jobs it started, which
+    // would run on with nobody to end them. The session goes first, while the shell still holds
+    // its id.
+    void kill_session() {
+        signal_session(SIGKILL);
+        signal_group(SIGKILL);
     }
 
     bool wait_exit(int timeout_ms) {
@@ -203,7 +228,8 @@ void remove_pending_kill(const ChildState* child) {
     std::erase_if(kills.children, [&](const auto& c) { return c.first.get() == child; });
 }
 
-// At exit: each pending shell gets what is left of its grace time, then its group is killed.
+// At exit: the hang-up reaches every pending shell's session (its stopping thread may not have
+// run yet), then each shell gets what is left of its grace time, then its group is killed.
 void finish_pending_kills() {
     std::vector<std::pair<std::shared_ptr<ChildState>, std::chrono::steady_clock::time_point>> children;
     {
@@ -211,6 +237,7 @@ void finish_pending_kills() {
         std::lock_guard lock(kills.mutex);
         children = kills.children;
     }
+    for (auto& [child, started] : children) child->hang_up();
     for (auto& [child, started] : children) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             started + std::chrono::milliseconds(kill_grace_ms) - std::chrono::steady_clock::now());
@@ -219,17 +246,15 @@ void finish_pending_kills() {
             child->try_reap();
             continue;
         }
-        child->signal_group(SIGKILL);
+        child->kill_session();
     }
 }
 
 // Hang up, give the shell half a second, then kill its group; reap in the end.
 void kill_and_reap(const std::shared_ptr<ChildState>& child) {
-    child->hang_up_session();
-    child->signal_group(SIGHUP);
-    child->signal_group(SIGCONT);  // a stopped group would not see the hang-up
+    child->hang_up();
     if (!child->wait_exit(kill_grace_ms)) {
-        child->signal_group(SIGKILL);
+        child->kill_session();
         child->wait_exit(-1);
     }
     child->try_reap();
