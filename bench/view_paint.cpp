@@ -1,8 +1,8 @@
 // Painting a 200 x 50 grid of coloured text offscreen: the renderer alone (a full repaint
 // into an image), and the terminal view's frames (every row changed, one row changed, cursor
 // only). Target: a full repaint under 4 ms.
-#include "terminal/view.h"
-#include "terminal/render.h"
+#include "terminal/view/render.h"
+#include "terminal/view/view.h"
 
 #include <benchmark/benchmark.h>
 

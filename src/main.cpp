@@ -3,8 +3,9 @@
 #include <QString>
 
 #include "ui/app_program.h"
-#include "ui/parts.h"
+#include "ui/kit/parts.h"
 #include "ui/terminal_launcher.h"
+#include "updater/http.h"
 
 namespace {
 
@@ -29,6 +30,8 @@ void quiet_warnings(QtMsgType type, const QMessageLogContext& context, const QSt
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The network library's global set-up must precede every thread.
+    korvix::updater::init_network();
     qt_default_handler = qInstallMessageHandler(quiet_warnings);
     QApplication app(argc, argv);
     QApplication::setApplicationName("korvix");

@@ -1,6 +1,6 @@
 #pragma once
 // Which link covers a grid cell (a shell hyperlink or a URL in the text), and what opening
-// one may do. Plain C++: the Qt call that opens lives in src/ui/open_link.
+// one may do. Plain C++: the Qt call that opens lives in terminal/view/open_link.
 #include <cstddef>
 #include <functional>
 #include <optional>

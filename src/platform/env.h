@@ -11,6 +11,13 @@ namespace korvix::platform {
 // Every variable of the program's environment as "NAME=VALUE" (UTF-8), read afresh.
 std::vector<std::string> own_environment();
 
+// The named variable of the program's environment when it is set and its value is valid Unicode
+// (UTF-8 here, UTF-16 on Windows); nothing when absent or not. Read afresh on every call.
+std::optional<std::string> environment_text(std::string_view name);
+
+// Whether the named variable is set at all, whatever its value (the empty value included).
+bool environment_present(std::string_view name);
+
 // Whether the C library knows the named locale (for example "en_US.UTF-8").
 bool locale_available(const std::string& name);
 

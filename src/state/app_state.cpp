@@ -238,7 +238,9 @@ void AppState::start_update_check(bool manual) {
 void AppState::install_update() {
     if (!available_update_) return;
     // One download at a time: a second click, or an automatic install racing a click, does nothing.
-    if (update_status_.is<UpdateStatus::Downloading>()) return;
+    // Nor during a check, whose result would replace the download's status and let a second
+    // install start while the first one runs.
+    if (update_status_.is<UpdateStatus::Downloading>() || update_status_.is<UpdateStatus::Checking>()) return;
     if (!ports_.updater) return;
     if (ports_.updater->installed_copy()) {
         update_status_ = UpdateStatus::Downloading{0};
@@ -252,6 +254,33 @@ void AppState::install_update() {
 void AppState::dismiss_update() {
     if (!update_status_.is<UpdateStatus::Available>() && !update_status_.is<UpdateStatus::Failed>()) return;
     update_status_ = UpdateStatus::NotChecked{};
+    request_redraw();
+}
+
+void AppState::apply_update_check_result(const UpdateCheckResult& result, bool manual, bool auto_install) {
+    if (!result) {
+        // An automatic check fails silently.
+        update_status_ = manual ? UpdateStatus(UpdateStatus::Failed{utf8::sanitize(result.error().text())})
+                                : UpdateStatus(UpdateStatus::NotChecked{});
+    } else if (!result.value()) {
+        update_status_ = UpdateStatus::UpToDate{};
+    } else {
+        const UpdateInfo& info = *result.value();
+        update_status_ = UpdateStatus::Available{utf8::sanitize(info.version), utf8::sanitize(info.notes)};
+        available_update_ = info;
+        if (auto_install) install_update();
+    }
+    request_redraw();
+}
+
+void AppState::set_download_progress(uint8_t percent) {
+    if (!update_status_.is<UpdateStatus::Downloading>()) return;
+    update_status_ = UpdateStatus::Downloading{std::min<uint8_t>(percent, 100)};
+    request_redraw();
+}
+
+void AppState::install_failed(const Error& error) {
+    update_status_ = UpdateStatus::Failed{utf8::sanitize(error.text())};
     request_redraw();
 }
 

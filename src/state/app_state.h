@@ -179,6 +179,9 @@ public:
     void toggle_popover(Popover popover);
     void open_popover(Popover popover);
     void close_popover();
+    // A press outside an open popover or pane editor: closes the popover, and the pane editor with
+    // focus back to its terminal. A rename field stays; it ends through its own focus loss.
+    void close_popover_and_pane_editor();
     void toggle_sidebar();
     void toggle_settings_page();
     void close_settings_page();
@@ -240,7 +243,12 @@ public:
     void start_update_check(bool manual);
     void install_update();
     void dismiss_update();
-    // The updater's results.
+    // A finished check: nothing newer, an update (kept for installing; installed at once when
+    // asked), or an error, shown after a manual check and dropped after an automatic one.
+    void apply_update_check_result(const UpdateCheckResult& result, bool manual, bool auto_install);
+    // The download's percent; only while downloading.
+    void set_download_progress(uint8_t percent);
+    void install_failed(const Error& error);
     void set_update_status(UpdateStatus status);
     void set_available_update(std::optional<UpdateInfo> update);
 

@@ -47,6 +47,11 @@ void AppState::close_popover() {
     request_redraw();
 }
 
+void AppState::close_popover_and_pane_editor() {
+    close_popover();
+    if (editing_ && editing_->kind == EditTarget::Kind::Pane) close_editor(true);
+}
+
 void AppState::toggle_sidebar() {
     if (!sidebar_hidden_.erase(current_window_)) sidebar_hidden_.insert(current_window_);
     request_redraw();

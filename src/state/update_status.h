@@ -1,10 +1,13 @@
 #pragma once
 // What the updater found and what the user is shown about it.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
 #include <variant>
+
+#include "util/result.h"
 
 namespace korvix {
 
@@ -16,6 +19,9 @@ struct UpdateInfo {
 
     bool operator==(const UpdateInfo&) const = default;
 };
+
+// What one feed check found: nothing newer, the update to offer, or why it failed.
+using UpdateCheckResult = Result<std::optional<UpdateInfo>>;
 
 struct UpdateStatus {
     struct NotChecked {

@@ -1,15 +1,17 @@
 #include "ui/app_program.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QScreen>
+#include <QUrl>
 #include <cmath>
 
 #include "state/store_file.h"
-#include "ui/assets.h"
 #include "ui/app_popouts.h"
+#include "ui/kit/assets.h"
 #include "ui/quit_signals.h"
+#include "ui/kit/theme_global.h"
 #include "ui/root.h"
-#include "ui/theme_global.h"
 
 namespace korvix {
 namespace {
@@ -31,7 +33,16 @@ int to_int(double v) {
 Program::Program(ProgramOptions options)
     : options_(std::move(options)),
       theme_(options_.system_is_light),
-      launcher_(options_.start_terminal) {
+      launcher_(options_.start_terminal),
+      updater_(scheduler_, jobs_,
+               updater::system_updater_hooks(
+                   options_.updater,
+                   [this] {
+                       const std::string url(updater::kDownloadPageUrl);
+                       if (options_.open_url) options_.open_url(url);
+                       else QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
+                   },
+                   [this] { quit(); })) {
     errors_ = options_.errors ? options_.errors : &stderr_sink_;
     if (options_.data_dir) store_writer_ = std::make_unique<FolderStoreWriter>(*options_.data_dir);
     else store_writer_ = std::make_unique<DataDirStoreWriter>();
@@ -100,6 +111,15 @@ void Program::run_quit_hook() {
     quit_hook_();
 }
 
+WindowServices Program::window_services() {
+    WindowServices services;
+    services.desktop = options_.desktop;
+    services.move_to_new_window = [this](const std::string& workspace_id) {
+        if (live_state_) move_workspace_to_new_window(*live_state_, *this, *errors_, workspace_id);
+    };
+    return services;
+}
+
 // ---- WindowSystem ----
 
 std::vector<Rect> Program::displays() const {
@@ -117,7 +137,7 @@ bool Program::open_main_window(const std::string& window_id, const OpeningBounds
     if (!live_state_) return false;
     auto* w = new MainWindow(
         *live_state_, window_id, [this](Action a, const std::string& id) { dispatch(a, id); }, bindings_installed_,
-        menu_bar_installed_, [this](const std::string& id) { on_close(id); });
+        menu_bar_installed_, [this](const std::string& id) { on_close(id); }, window_services());
     if (bindings_) bindings_->attach_to(w);
     w->setGeometry(to_int(bounds.rect.x), to_int(bounds.rect.y), to_int(bounds.rect.width),
                    to_int(bounds.rect.height));

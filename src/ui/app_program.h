@@ -17,6 +17,8 @@
 #include "ui/actions.h"
 #include "ui/main_window.h"
 #include "ui/qt_ports.h"
+#include "ui/window_services.h"
+#include "updater/service.h"
 
 namespace korvix {
 
@@ -37,6 +39,12 @@ struct ProgramOptions {
     std::function<void()> request_quit;
     // Opens or brings back a pop-out; open_monitor_window when empty.
     std::function<void(AppState&, MonitorKind)> open_popout;
+    // The file manager, the browser and the folder prompt; the real ones where empty.
+    Desktop desktop;
+    // The updater's temporary folder, stall limit and own-program path; the system's when empty.
+    updater::InstallOptions updater;
+    // Opens the download page for a copy that cannot update itself; the desktop's browser when empty.
+    std::function<void(const std::string& url)> open_url;
     // SIGTERM, SIGINT and SIGHUP quit the normal way (one program per process).
     bool handle_signals = false;
 };
@@ -84,6 +92,7 @@ public:
 
 private:
     void on_close(const std::string& window_id);
+    WindowServices window_services();
 
     ProgramOptions options_;
     StderrSink stderr_sink_;
@@ -94,7 +103,7 @@ private:
     FunctionTerminalLauncher launcher_;
     SystemFileProbe files_;
     std::unique_ptr<StoreWriter> store_writer_;
-    UnavailableUpdater updater_;
+    updater::UpdaterService updater_;
     std::unique_ptr<AppState> state_;
 
     // Set as soon as the start-up routine hands the state over, before any window opens.

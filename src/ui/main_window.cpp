@@ -8,7 +8,7 @@
 namespace korvix {
 
 MainWindow::MainWindow(AppState& state, std::string window_id, ActionDispatch dispatch, bool with_bindings,
-                       bool with_menu_bar, CloseHook close_hook)
+                       bool with_menu_bar, CloseHook close_hook, WindowServices services)
     : window_id_(std::move(window_id)), close_hook_(std::move(close_hook)) {
     setObjectName(QString::fromStdString("main-window:" + window_id_));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -19,7 +19,7 @@ MainWindow::MainWindow(AppState& state, std::string window_id, ActionDispatch di
         menuBar()->setNativeMenuBar(false);
         build_menu_bar(*menuBar(), *actions_);
     }
-    root_ = new Root(state, window_id_, this);
+    root_ = new Root(state, window_id_, std::move(services), this);
     setCentralWidget(root_);
 }
 

@@ -19,7 +19,7 @@ public:
 
     // with_bindings, with_menu_bar: whether start-up has installed them yet.
     MainWindow(AppState& state, std::string window_id, ActionDispatch dispatch, bool with_bindings,
-               bool with_menu_bar, CloseHook close_hook);
+               bool with_menu_bar, CloseHook close_hook, WindowServices services = {});
 
     const std::string& window_id() const { return window_id_; }
     Root* root() const { return root_; }

@@ -4,8 +4,8 @@
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "ui/kit/theme_global.h"
 #include "ui/system_appearance.h"
-#include "ui/theme_global.h"
 
 namespace korvix {
 namespace {
@@ -86,26 +86,6 @@ Theme QtThemeInstaller::install(ThemeMode mode) {
 }
 
 Theme QtThemeInstaller::current() const { return current_theme(); }
-
-// ---- Updater stand-in ----
-
-void UnavailableUpdater::bind(AppState* state) { state_ = state; }
-
-void UnavailableUpdater::start_check(bool manual) {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app) return;
-    std::weak_ptr<char> alive = alive_;
-    // Never inside the state's own operation: report on the next turn.
-    QMetaObject::invokeMethod(
-        app,
-        [this, alive, manual] {
-            if (!alive.lock() || !state_) return;
-            if (!state_->update_status().is<UpdateStatus::Checking>()) return;
-            if (manual) state_->set_update_status(UpdateStatus::Failed{kMessage});
-            else state_->set_update_status(UpdateStatus::NotChecked{});
-        },
-        Qt::QueuedConnection);
-}
 
 // ---- Terminals ----
 

@@ -1,6 +1,6 @@
 #pragma once
 // The application state's ports, served by Qt: timers, the background pool, the theme, and the
-// stand-ins for services that arrive later (resource feed, updater, terminals).
+// stand-ins for services that arrive later (resource feed, terminals).
 #include <QObject>
 #include <QPointer>
 #include <QThreadPool>
@@ -61,24 +61,6 @@ public:
 
 private:
     uint32_t interval_ms_;
-};
-
-// Until the updater exists: a check ends on the next turn of the event loop without a network
-// request. An automatic one goes back to "not checked"; a manual one says that this build cannot
-// check. Nothing is ever offered, so nothing is installed.
-class UnavailableUpdater final : public Updater {
-public:
-    inline static constexpr const char* kMessage = "update checks are not available in this build";
-    // The state receives the outcome; bound once it exists.
-    void bind(AppState* state);
-    void start_check(bool manual) override;
-    bool installed_copy() const override { return false; }
-    void start_install(const UpdateInfo&) override {}
-    void open_download_page() override {}
-
-private:
-    AppState* state_ = nullptr;
-    std::shared_ptr<char> alive_ = std::make_shared<char>(0);
 };
 
 // Starts terminals through a replaceable function, so the terminal view plugs in later. Without

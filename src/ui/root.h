@@ -5,12 +5,18 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
-#include <string>
+#include <map>
 #include <optional>
+#include <set>
+#include <string>
 #include <string_view>
 
 #include "state/app_state.h"
 #include "ui/actions.h"
+#include "ui/window_services.h"
+#include "viewmodel/sidebar_model.h"
+#include "viewmodel/window_view_model.h"
+#include "viewmodel/window_title.h"
 
 class QCoreApplication;
 
@@ -18,14 +24,6 @@ namespace korvix {
 
 // ---- Title rules ----
 
-inline constexpr size_t kTerminalTitleChars = 200;
-
-// A shell's title as the window may show it: valid UTF-8, no control characters, white space
-// trimmed at both ends, at most kTerminalTitleChars characters.
-std::string clean_terminal_title(std::string_view title);
-// "korvix" without an active workspace; else its name, followed by " · " and the active
-// terminal's cleaned title when that is not empty.
-std::string window_title(const AppState& state, const std::string& window_id);
 // The text for QWidget::setWindowTitle, which would drop every "[*]".
 QString platform_window_title(const std::string& title);
 
@@ -44,6 +42,12 @@ private:
     QString text_;
 };
 
+class OverlayHost;
+class Sidebar;
+class TextInput;
+struct TextInputEvent;
+class WindowBody;
+
 class Root final : public QWidget {
     Q_OBJECT
 public:
@@ -51,7 +55,7 @@ public:
     inline static constexpr int kBoundsSettleMs = 150;
 
     // The state outlives every root.
-    Root(AppState& state, std::string window_id, QWidget* parent = nullptr);
+    Root(AppState& state, std::string window_id, WindowServices services = {}, QWidget* parent = nullptr);
     ~Root() override;
 
     const std::string& window_id() const { return window_id_; }
@@ -60,8 +64,8 @@ public:
     // Window commands; each first makes this window the current one.
     void handle_action(Action action);
 
-    // Hooks of the window.
-    void on_mouse_down();
+    // Hooks of the window. `target` is the widget the press is for.
+    void on_mouse_down(QWidget* target = nullptr);
     void on_window_activated();
     // A move, resize or state change; the rectangle is read once they settle.
     void on_bounds_changed();
@@ -73,29 +77,86 @@ public:
 
     // Coalesced: one sync per turn of the event loop, however many changes arrive.
     void request_sync();
-    // Brings the view up to date with the state now.
+    // Brings the view up to date with the state now. A record equal to the last one touches no
+    // widget.
     void sync();
     int sync_count() const { return sync_count_; }
+    // Syncs that found something to change.
+    int sync_changes() const { return sync_changes_; }
     // The stock parts of the window (menu bar, menus) in the installed theme's colours.
     void apply_theme_palette();
+
+    Sidebar* sidebar() const { return sidebar_; }
+    OverlayHost* overlay() const { return overlay_; }
+    // Shown in place of the panes area while the settings page is open.
+    QWidget* settings_slot() const { return settings_slot_; }
+    // The panes area's place: for now the active workspace's terminals, tiled.
+    QWidget* panes_slot() const { return panes_slot_; }
+    const std::optional<WindowViewModel>& view_model() const { return vm_; }
+    // The inline rename field while this window shows one.
+    TextInput* rename_input() const;
+    // The pane editor's two fields while this window shows the editor; the panes area places them.
+    // A new editor's name field takes the focus once it is shown.
+    struct PaneEditorInputs {
+        std::string pane_id;
+        QPointer<TextInput> name;
+        QPointer<TextInput> note;
+    };
+    const std::optional<PaneEditorInputs>& pane_editor() const { return pane_editor_; }
+    // The settings page's text field for "shell", "start_directory" or "custom_font", while this
+    // window shows the Terminal section; the settings page places it.
+    TextInput* setting_input(const std::string& key) const;
+    const WindowServices& services() const { return services_; }
 
     // The root of the main window that holds the widget, if any.
     static Root* of(QWidget* widget);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    struct RenameEditor {
+        EditTarget target;
+        QPointer<TextInput> input;
+    };
+
+    WindowViewModel build_view_model() const;
+    // Applies what became of a held rename field; true when that changed the state.
+    bool settle_held_rename(const WindowViewModel& vm);
+    void on_rename_event(const TextInput* input, const TextInputEvent& event);
+    void end_rename(std::optional<std::string> text, bool refocus);
+    void sync_pane_editor(const WindowViewModel& vm);
+    void on_pane_editor_event(bool is_name_field, const std::string& pane_id, const TextInputEvent& event);
+    void sync_setting_inputs(const WindowViewModel& vm);
+    std::set<std::string> focused_panes() const;
+    void on_focus_changed(QWidget* old, QWidget* now);
+    void take_focus_request();
+
     AppState& state_;
     std::string window_id_;
+    WindowServices services_;
     std::string last_title_;
     AppState::ObserverId observer_ = 0;
     bool dirty_ = false;
     bool sync_posted_ = false;
+    bool syncing_ = false;
     int sync_count_ = 0;
+    int sync_changes_ = 0;
     QTimer title_tick_;
     QTimer bounds_settle_;
+    OverlayHost* overlay_ = nullptr;
+    Sidebar* sidebar_ = nullptr;
+    QWidget* panes_slot_ = nullptr;
+    QWidget* settings_slot_ = nullptr;
     WorkspacePlaceholder* placeholder_ = nullptr;
+    WindowBody* body_ = nullptr;
+    std::optional<WindowViewModel> vm_;
+    std::optional<RenameEditor> rename_;
+    bool rename_fresh_ = false;
+    std::optional<PaneEditorInputs> pane_editor_;
+    bool pane_editor_fresh_ = false;
+    std::map<std::string, QPointer<TextInput>> setting_inputs_;
     std::optional<Theme> palette_theme_;
 };
 

@@ -5,7 +5,8 @@
 #include "platform/pty_stream.h"
 #include "session/session.h"
 #include "terminal/theme_colors.h"
-#include "terminal/view.h"
+#include "terminal/view/view.h"
+#include "ui/actions.h"
 
 namespace korvix {
 
@@ -70,6 +71,7 @@ FunctionTerminalLauncher::StartFn terminal_starter() {
             view->set_option_as_meta(settings.optionAsMeta);
             view->set_copy_on_select(settings.copyOnSelect);
             view->set_shell_program(s.program);
+            view->set_reserved_keys([](const QKeyEvent& key) { return is_key_binding(key); });
             // The console master lives in the hook: dropping the view closes the console.
             view->on_resize([resize = s.resize](uint64_t columns, uint64_t rows) {
                 if (resize) resize(columns, rows);

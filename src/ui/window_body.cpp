@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "terminal/view.h"
-#include "ui/qt_color.h"
+#include "terminal/view/view.h"
+#include "ui/kit/qt_color.h"
+#include "ui/kit/theme_global.h"
 #include "ui/terminal_launcher.h"
-#include "ui/theme_global.h"
 
 namespace korvix {
 
@@ -53,20 +53,6 @@ std::vector<std::pair<unsigned, QRect>> split_cells(const SplitNode& tree, const
 WindowBody::WindowBody(AppState& state, std::string window_id, QWidget* parent)
     : QWidget(parent), state_(state), window_id_(std::move(window_id)) {
     setObjectName("window-body");
-    // Focus entering a terminal makes its pane the active one.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
-        auto* view = qobject_cast<TerminalView*>(now);
-        if (!view || view == old || view->parentWidget() != this) return;
-        for (const auto& [pane_id, shown] : shown_) {
-            if (shown != view) continue;
-            const Workspace* ws = state_.workspace_of_pane(pane_id);
-            if (ws && ws->activePaneId != pane_id) {
-                const std::string id = pane_id;  // the list may change inside
-                state_.set_active_pane(id);
-            }
-            return;
-        }
-    });
 }
 
 WindowBody::~WindowBody() {
@@ -112,8 +98,6 @@ void WindowBody::sync() {
         if (view->parentWidget() != this) view->setParent(this);
     }
     layout_views();
-    if (auto request = state_.take_focus_request(window_id_))
-        if (TerminalView* view = view_for(*request)) view->setFocus(Qt::OtherFocusReason);
     update();
 }
 

@@ -28,7 +28,7 @@ public:
     WindowBody(AppState& state, std::string window_id, QWidget* parent = nullptr);
     ~WindowBody() override;
 
-    // Places the active workspace's views and takes a pending focus request.
+    // Places the active workspace's views.
     void sync();
     // Whether any terminal view is shown now.
     bool shows_terminals() const;

@@ -27,6 +27,9 @@ e2e_start() {
     mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
     chmod 700 "$XDG_RUNTIME_DIR"
     export QT_QPA_PLATFORM=xcb
+    # The automatic update check 10 s after start must never reach a real host: a closed local port.
+    export KORVIX_UPDATE_URL=${KORVIX_UPDATE_URL:-http://127.0.0.1:9/u}
+    unset KORVIX_UPDATE_AUTOINSTALL
     store=$XDG_CONFIG_HOME/korvix/korvix-native.json
     log=$work/korvix.log
     pid=

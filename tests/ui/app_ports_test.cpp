@@ -79,21 +79,6 @@ TEST(QtJobRunnerTest, NoResultRunsAfterTheRunnerEnded) {
     EXPECT_FALSE(ran);
 }
 
-TEST_F(ProgramTest, UpdateChecksEndWithoutStickingAtChecking) {
-    start();
-    state().start_update_check(false);
-    EXPECT_TRUE(state().update_status().is<UpdateStatus::Checking>());
-    ASSERT_TRUE(wait_until([&] { return !state().update_status().is<UpdateStatus::Checking>(); }, 1000));
-    EXPECT_TRUE(state().update_status().is<UpdateStatus::NotChecked>());
-
-    state().start_update_check(true);
-    ASSERT_TRUE(wait_until([&] { return !state().update_status().is<UpdateStatus::Checking>(); }, 1000));
-    const auto* failed = state().update_status().get_if<UpdateStatus::Failed>();
-    ASSERT_NE(failed, nullptr);
-    EXPECT_EQ(failed->message, UnavailableUpdater::kMessage);
-    EXPECT_FALSE(state().available_update().has_value());
-}
-
 TEST_F(ProgramTest, SavesAreDebouncedThroughQtTimers) {
     start();
     QTest::qWait(500);  // the opening rectangle's save

@@ -6,9 +6,9 @@
 #include <sys/stat.h>
 
 #include "app_test_util.h"
+#include "ui/kit/qt_color.h"
+#include "ui/kit/theme_global.h"
 #include "ui/menus.h"
-#include "ui/qt_color.h"
-#include "ui/theme_global.h"
 
 namespace korvix::uitest {
 namespace {

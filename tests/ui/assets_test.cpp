@@ -1,4 +1,4 @@
-#include "ui/assets.h"
+#include "ui/kit/assets.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <QRegularExpression>
 
 #include "theme/appearance.h"
-#include "ui/icons.h"
+#include "ui/kit/icons.h"
 #include "ui/system_appearance.h"
 
 namespace korvix {

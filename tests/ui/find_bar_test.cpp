@@ -1,7 +1,7 @@
 // The terminal's find bar over a real emulator core: matches, stepping, smart case, closing.
 // The emulator comes before Qt: Qt defines `emit` as a macro.
 #include "terminal/terminal.h"
-#include "terminal/view_find_bar.h"
+#include "terminal/view/find_bar.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <QWidget>
 #include <mutex>
 
-#include "ui/parts.h"
-#include "ui/theme_global.h"
+#include "ui/kit/parts.h"
+#include "ui/kit/theme_global.h"
 
 namespace korvix {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/parts.h"
+#include "ui/kit/parts.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <QTest>
 #include <memory>
 
-#include "ui/qt_color.h"
-#include "ui/theme_global.h"
+#include "ui/kit/qt_color.h"
+#include "ui/kit/theme_global.h"
 
 namespace korvix {
 namespace {

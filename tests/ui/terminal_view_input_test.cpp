@@ -8,7 +8,7 @@
 #include <QMimeData>
 #include <QUrl>
 
-#include "terminal/view_find_bar.h"
+#include "terminal/view/find_bar.h"
 
 namespace korvix::uitest {
 namespace {

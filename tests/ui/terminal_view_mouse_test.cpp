@@ -6,8 +6,8 @@
 #include <QStyleHints>
 #include <QWheelEvent>
 
-#include "terminal/view_menu.h"
-#include "ui/parts.h"
+#include "terminal/view/context_menu.h"
+#include "ui/kit/parts.h"
 
 namespace korvix::uitest {
 namespace {

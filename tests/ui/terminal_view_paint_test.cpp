@@ -4,7 +4,7 @@
 
 #include <QImage>
 
-#include "terminal/view_find_bar.h"
+#include "terminal/view/find_bar.h"
 
 namespace korvix::uitest {
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 // A terminal view over a fake console: output is fed directly or through a fake reader, and
 // every byte the view sends to the shell is collected.
-#include "terminal/view.h"
+#include "terminal/view/view.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,8 @@
 #include <string>
 
 #include "terminal/theme_colors.h"
-#include "ui/theme_global.h"
+#include "ui/actions.h"
+#include "ui/kit/theme_global.h"
 
 namespace korvix::uitest {
 
@@ -68,6 +69,8 @@ protected:
     void make_view(std::unique_ptr<platform::PtyReader> reader) {
         view = std::make_unique<TerminalView>(config, std::move(reader),
                                               [this](std::string_view b) { written.append(b); });
+        // As the program starts its views: the window's bindings stay the window's.
+        view->set_reserved_keys([](const QKeyEvent& k) { return is_key_binding(k); });
         view->resize(640, 400);
         view->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));

@@ -1,0 +1,74 @@
+#include "ui/kit/icons.h"
+
+#include <QHash>
+#include <QPainter>
+#include <QSvgRenderer>
+#include <array>
+#include <cmath>
+#include <tuple>
+
+#include "ui/kit/assets.h"
+
+namespace korvix {
+namespace {
+
+constexpr std::array<std::string_view, kIconCount> kIconPaths = {
+    "icons/sidebar.svg",       "icons/plus.svg",          "icons/minus.svg",
+    "icons/gear.svg",          "icons/dots.svg",          "icons/folder-open.svg",
+    "icons/x.svg",             "icons/play.svg",          "icons/caret-down.svg",
+    "icons/caret-right.svg",   "icons/prohibit.svg",      "icons/arrow-square-out.svg",
+    "icons/terminal-window.svg", "icons/squares-four.svg", "icons/arrow-left.svg",
+};
+
+struct Key {
+    QString path;
+    int w, h, dpr_percent;
+    QRgb rgba;
+    bool operator==(const Key& o) const {
+        return std::tie(path, w, h, dpr_percent, rgba) == std::tie(o.path, o.w, o.h, o.dpr_percent, o.rgba);
+    }
+};
+size_t qHash(const Key& k, size_t seed = 0) { return ::qHashMulti(seed, k.path, k.w, k.h, k.dpr_percent, k.rgba); }
+
+}  // namespace
+
+std::string_view icon_path(Icon icon) {
+    const auto i = static_cast<size_t>(icon);
+    return i < kIconPaths.size() ? kIconPaths[i] : std::string_view{};
+}
+
+QImage icon_image(Icon icon, int px, const QColor& color, qreal dpr) {
+    return tinted_asset(icon_path(icon), QSize(px, px), color, dpr);
+}
+
+QImage tinted_asset(std::string_view path, QSize size, const QColor& color, qreal dpr) {
+    if (size.width() <= 0 || size.height() <= 0 || size.width() > 4096 || size.height() > 4096 || !(dpr > 0.0) ||
+        dpr > 8.0) {
+        return {};
+    }
+    static QHash<Key, QImage> cache;
+    const Key key{QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size())), size.width(), size.height(),
+                  static_cast<int>(std::lround(dpr * 100.0)), color.rgba()};
+    if (auto it = cache.constFind(key); it != cache.constEnd()) return *it;
+
+    QImage img(static_cast<int>(std::ceil(size.width() * dpr)), static_cast<int>(std::ceil(size.height() * dpr)),
+               QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    if (const auto bytes = Assets::load(path)) {
+        QSvgRenderer svg(*bytes);
+        if (svg.isValid()) {
+            QPainter p(&img);
+            p.setRenderHint(QPainter::Antialiasing);
+            svg.render(&p, QRectF(0, 0, img.width(), img.height()));
+            // Keep only the shape and paint it in the requested colour.
+            p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            p.fillRect(img.rect(), color);
+        }
+    }
+    img.setDevicePixelRatio(dpr);
+    if (cache.size() > 512) cache.clear();
+    cache.insert(key, img);
+    return img;
+}
+
+}  // namespace korvix

@@ -1,0 +1,76 @@
+// Buttons, menu items and section labels.
+#include "ui/kit/parts.h"
+
+#include <QHBoxLayout>
+
+#include "ui/kit/theme_global.h"
+
+namespace korvix {
+
+// ---- Buttons and menu rows ----
+
+Part* icon_button(const ElementId& id, Icon which, const QString& tooltip, std::function<void()> on_click,
+                  QWidget* parent) {
+    return icon_button_sized(id, which, 28, 16, tooltip, std::move(on_click), parent);
+}
+
+Part* icon_button_sized(const ElementId& id, Icon which, int button_px, int icon_px, const QString& tooltip,
+                        std::function<void()> on_click, QWidget* parent) {
+    auto* b = new Part(parent);
+    b->set_id(id);
+    b->set_hover_group(QString::fromLatin1(kIconButtonGroup));
+    b->setFixedSize(button_px, button_px);
+    b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    b->set_radius(kControlRadius);
+    b->set_hover(Part::HoverKind::Background, &Theme::hover);
+    b->setToolTip(tooltip);
+    b->set_on_click(std::move(on_click));
+    auto* layout = new QHBoxLayout(b);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(icon(which, icon_px, &Theme::muted, &Theme::text, QString::fromLatin1(kIconButtonGroup)),
+                      0, Qt::AlignCenter);
+    return b;
+}
+
+Part* text_button(const ElementId& id, const QString& label, bool primary, std::function<void()> on_click,
+                  QWidget* parent) {
+    auto* b = new Part(parent);
+    b->set_id(id);
+    b->setFixedHeight(30);
+    b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    b->set_padding(0.75 * kRemPx, 0, 0.75 * kRemPx, 0);
+    b->set_radius(kControlRadius);
+    const ThemeColor bg = primary ? ThemeColor(&Theme::accent) : ThemeColor(&Theme::hover);
+    b->set_background(bg);
+    b->set_text_color(primary ? ThemeColor(&Theme::accent_text) : ThemeColor(&Theme::text));
+    b->set_hover(Part::HoverKind::Background, bg.times_alpha(primary ? 0.85f : 0.7f));
+    b->set_text(label);
+    b->set_on_click(std::move(on_click));
+    return b;
+}
+
+Part* menu_item(const ElementId& id, const QString& label, bool danger, std::function<void()> on_click,
+                QWidget* parent) {
+    auto* m = new Part(parent);
+    m->set_id(id);
+    m->setFixedHeight(28);
+    m->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m->set_padding(0.5 * kRemPx, 0, 0.5 * kRemPx, 0);
+    m->set_radius(kControlRadius);
+    m->set_text_color(danger ? ThemeColor(kDangerColor) : ThemeColor(&Theme::text));
+    m->set_hover(Part::HoverKind::Background, &Theme::hover);
+    m->set_text(label);
+    m->set_on_click(std::move(on_click));
+    return m;
+}
+
+Part* section_label(const QString& text, QWidget* parent) {
+    auto* l = new Part(parent);
+    l->set_padding(0.5 * kRemPx, 0.25 * kRemPx, 0.5 * kRemPx, 0.25 * kRemPx);
+    l->set_font(11, QFont::Medium);
+    l->set_text_color(&Theme::muted);
+    l->set_text(text);
+    return l;
+}
+
+}  // namespace korvix

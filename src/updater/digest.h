@@ -1,0 +1,28 @@
+#pragma once
+// SHA-512 over a stream of chunks, given as standard base64 with padding (88 characters).
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace korvix::updater {
+
+class Sha512 {
+public:
+    Sha512();
+    ~Sha512();
+    Sha512(const Sha512&) = delete;
+    Sha512& operator=(const Sha512&) = delete;
+
+    void update(std::string_view bytes);
+    // The digest of everything fed so far; empty when it could not be computed. Spent afterwards.
+    std::string finish_base64();
+
+private:
+    struct Ctx;
+    std::unique_ptr<Ctx> ctx_;
+};
+
+// Standard base64 with "=" padding and no line breaks.
+std::string base64(std::string_view bytes);
+
+}  // namespace korvix::updater

@@ -1,0 +1,163 @@
+#include "updater/http.h"
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <mutex>
+
+namespace korvix::updater {
+namespace {
+
+struct EasyDeleter {
+    void operator()(CURL* c) const { curl_easy_cleanup(c); }
+};
+
+std::string size_text(uint64_t bytes) {
+    constexpr uint64_t mib = 1024 * 1024;
+    if (bytes % mib == 0) return std::to_string(bytes / mib) + " MiB";
+    return std::to_string(bytes) + " bytes";
+}
+
+bool is_redirect(long code) { return code >= 300 && code < 400; }
+
+// One hop's state, shared with curl's callbacks.
+struct Transfer {
+    CURL* curl = nullptr;
+    BodySink* sink = nullptr;
+    std::optional<uint64_t> limit;
+    uint64_t count = 0;
+    bool head = false;      // the final response's head has arrived
+    bool started = false;   // the first body byte of this hop was seen
+    bool discard = false;   // the body of a redirect, which nobody reads
+    bool too_large = false;
+    std::optional<Error> sink_error;
+
+    long code() const {
+        long c = 0;
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &c);
+        return c;
+    }
+};
+
+size_t on_header(char* data, size_t size, size_t n, void* user) {
+    auto& t = *static_cast<Transfer*>(user);
+    const size_t len = size * n;
+    const bool blank = (len == 2 && data[0] == '\r' && data[1] == '\n') || (len == 1 && data[0] == '\n');
+    if (blank) {
+        const long code = t.code();
+        if (code >= 200 && !is_redirect(code)) t.head = true;
+    }
+    return len;
+}
+
+size_t on_body(char* data, size_t size, size_t n, void* user) {
+    auto& t = *static_cast<Transfer*>(user);
+    const size_t len = size * n;
+    if (!t.started) {
+        t.started = true;
+        const long code = t.code();
+        t.discard = is_redirect(code);
+        if (!t.discard) {
+            t.head = true;
+            curl_off_t length = -1;
+            if (curl_easy_getinfo(t.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK) length = -1;
+            if (Result<void> r = t.sink->begin(static_cast<int64_t>(length)); !r) {
+                t.sink_error = r.error();
+                return 0;
+            }
+        }
+    }
+    if (t.discard) return len;
+    if (t.limit && (len > *t.limit || t.count > *t.limit - len)) {
+        t.too_large = true;
+        return 0;
+    }
+    t.count += len;
+    if (Result<void> r = t.sink->chunk(std::string_view(data, len)); !r) {
+        t.sink_error = r.error();
+        return 0;
+    }
+    return len;
+}
+
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    const auto* cancelled = static_cast<const std::atomic<bool>*>(user);
+    return cancelled->load() ? 1 : 0;
+}
+
+HttpFailure exchange(Error e) { return HttpFailure{HttpFailure::Stage::Exchange, std::move(e)}; }
+HttpFailure body(Error e) { return HttpFailure{HttpFailure::Stage::Body, std::move(e)}; }
+
+}  // namespace
+
+void init_network() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+std::optional<HttpFailure> http_get(const std::string& start_url, const HttpOptions& options, BodySink& sink) {
+    init_network();
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + options.timeout;
+    std::string url = start_url;
+    for (int hop = 0;; ++hop) {
+        if (Result<void> allowed = check_address(url, options.rule); !allowed) return exchange(allowed.error());
+        std::unique_ptr<CURL, EasyDeleter> curl(curl_easy_init());
+        if (!curl) return exchange(Error("could not start a transfer"));
+        CURL* c = curl.get();
+        char errors[CURL_ERROR_SIZE] = {};
+        Transfer t;
+        t.curl = c;
+        t.sink = &sink;
+        t.limit = options.body_limit;
+        curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errors);
+        curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+        // An error status is a failed exchange, not an error page handed to the reader or digest.
+        curl_easy_setopt(c, CURLOPT_FAILONERROR, 1L);
+        curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, on_header);
+        curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
+        curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_body);
+        curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
+        if (options.body_limit)
+            curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(*options.body_limit));
+        if (options.timeout.count() > 0) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (left <= 0) return exchange(Error("timed out after " + std::to_string(options.timeout.count()) + " ms"));
+            curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(left));
+        }
+        if (options.cancelled) {
+            if (options.cancelled->load()) return exchange(Error("cancelled"));
+            curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, on_progress);
+            curl_easy_setopt(c, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(options.cancelled));
+            curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+        }
+        if (options.stall_limit.count() > 0) {
+            curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+            curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(options.stall_limit.count()));
+        }
+
+        const CURLcode rc = curl_easy_perform(c);
+        if (rc != CURLE_OK) {
+            if (t.sink_error) return body(*t.sink_error);
+            if (t.too_large || rc == CURLE_FILESIZE_EXCEEDED)
+                return body(Error("the response is larger than " + size_text(options.body_limit.value_or(0))));
+            Error e(errors[0] ? std::string(errors) : std::string(curl_easy_strerror(rc)));
+            const bool always_exchange = rc == CURLE_OPERATION_TIMEDOUT || rc == CURLE_HTTP_RETURNED_ERROR;
+            if (always_exchange || !t.head || t.discard) return exchange(e);
+            return body(e);
+        }
+        const long code = t.code();
+        if (!is_redirect(code)) return std::nullopt;
+        char* next = nullptr;
+        if (curl_easy_getinfo(c, CURLINFO_REDIRECT_URL, &next) != CURLE_OK || !next)
+            return exchange(Error("the server answered " + std::to_string(code) + " without a new address"));
+        if (hop + 1 > HttpOptions::kMaxRedirects) return exchange(Error("too many redirects"));
+        url = next;
+    }
+}
+
+}  // namespace korvix::updater

@@ -1,0 +1,45 @@
+#pragma once
+// The terminal's small context menu: Copy, Paste, Select All, Clear, in the terminal's own
+// colours. Kept apart from the view because it is built from the interface kit.
+#include <QColor>
+#include <QWidget>
+#include <array>
+#include <functional>
+
+#include "ui/kit/parts.h"
+
+namespace korvix {
+
+enum class ContextMenuItem : uint8_t;
+
+class TerminalContextMenu final : public FloatingPart {
+    Q_OBJECT
+public:
+    static constexpr int kWidth = 170;
+    // How far the panel's corner is kept from the view's right and bottom edges.
+    static constexpr int kReachX = 184;
+    static constexpr int kReachY = 140;
+
+    // Items run on the left button going down.
+    TerminalContextMenu(std::function<void(ContextMenuItem)> on_item, QWidget* parent);
+    // fg and bg: the terminal's default foreground and background.
+    void set_colors(QColor fg, QColor bg);
+    void set_copy_enabled(bool on);
+    bool copy_enabled() const { return copy_enabled_; }
+    // The panel's corner for a press at `at` inside a view of that size.
+    static QPoint placement(QPointF at, QSizeF view);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    void restyle();
+    std::function<void(ContextMenuItem)> on_item_;
+    std::array<Part*, 4> rows_{};
+    QColor fg_, bg_;
+    bool copy_enabled_ = false;
+};
+
+}  // namespace korvix

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# End to end under a virtual X display: add a workspace (Ctrl+Shift+N), rename it by a double
+# click on its sidebar row and typing, quit with Ctrl+Shift+Q, and find the new name in the store.
+# Usage: rename_e2e.sh path/to/korvix
+set -euo pipefail
+
+bin=${1:?usage: rename_e2e.sh path/to/korvix}
+bin=$(cd "$(dirname "$bin")" && pwd)/$(basename "$bin")
+
+source "$(dirname "$0")/harness.sh"
+e2e_start "$0" "$bin"
+
+window_named() { xdotool search --onlyvisible --name "^$1\$" | head -n 1; }
+has_window() { [[ -n "$(window_named "$1")" ]]; }
+
+"$bin" >>"$log" 2>&1 &
+pid=$!
+wait_for 10 has_window "Workspace 1" || fail "the first window did not open"
+id=$(window_named "Workspace 1")
+xdotool windowfocus --sync "$id"
+xdotool key --clearmodifiers ctrl+shift+n
+wait_for 5 has_window "Workspace 2" || fail "Ctrl+Shift+N did not add a workspace"
+id=$(window_named "Workspace 2")
+
+# The second row of the sidebar: below the menu bar, the 40 px header, the 28 px heading and the
+# list's 8 px padding, one 32 px row and its 2 px gap further down; its middle. A row is 32 px
+# high, so a menu bar a few pixels off still lands on it.
+menu_bar=19
+row_y=$((menu_bar + 40 + 28 + 8 + 34 + 16))
+xdotool mousemove --window "$id" 60 "$row_y"
+xdotool click --repeat 2 --delay 80 1
+sleep 0.5
+xdotool type --delay 20 "Renamed by hand"
+xdotool key Return
+wait_for 5 has_window "Renamed by hand" || fail "the window title did not follow the new name"
+
+xdotool key --clearmodifiers ctrl+shift+q
+wait_for 10 exited || fail "the program did not exit"
+status=0
+wait "$pid" || status=$?
+pid=
+[[ $status -eq 0 ]] || fail "the program exited with status $status"
+grep -q '"name": "Renamed by hand"' "$store" || fail "the store does not hold the new name"
+grep -q '"name": "Workspace 1"' "$store" || fail "the other workspace lost its name"
+echo "PASS: rename e2e"
