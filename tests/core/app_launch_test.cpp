@@ -163,10 +163,10 @@ TEST(LaunchApp, ShellsStartAfterTheWindowsInSmallBatches) {
         std::vector<Pane> panes;
         const bool parked = w % 7 == 3;
         for (int p = 0; p < 10; ++p) {
-            panes.push_back(pane("p" + std::to_string(w) + "x" + std::to_string(p)));
+            panes.push_back(pane(numbered(numbered("p", w) + "x", p)));
             if (!parked) expected.push_back(panes.back().id);
         }
-        list.push_back(workspace("w" + std::to_string(w), panes, w % 2 ? "w2" : "main", parked));
+        list.push_back(workspace(numbered("w", w), panes, w % 2 ? "w2" : "main", parked));
     }
     list.push_back(workspace("wdup", {pane("p0x0")}));  // the same pane id again
     AppState& s = l.launch(store_with(list));
@@ -195,7 +195,7 @@ TEST(LaunchApp, ShellsStartAfterTheWindowsInSmallBatches) {
 TEST(LaunchApp, QuitDuringStartUpStopsTheRest) {
     Launch l;
     std::vector<Pane> panes;
-    for (int p = 0; p < 200; ++p) panes.push_back(pane("q" + std::to_string(p)));
+    for (int p = 0; p < 200; ++p) panes.push_back(pane(numbered("q", p)));
     AppState& s = l.launch(store_with({workspace("wA", panes)}));
     ASSERT_TRUE(l.h.clock.fire_next());
     ASSERT_TRUE(l.h.clock.fire_next());

@@ -323,6 +323,13 @@ struct Harness {
     }
 };
 
+// "p" and 3 give "p3". (A literal prefixed to a temporary string makes g++ 12 warn at -O3.)
+inline std::string numbered(std::string_view prefix, long long n) {
+    std::string text(prefix);
+    text += std::to_string(n);
+    return text;
+}
+
 // Store records built compactly for tests.
 inline Pane pane(std::string id, std::optional<PaneColor> color = std::nullopt) {
     Pane p;
