@@ -5,27 +5,11 @@
 #include <random>
 #include <string>
 
+#include "util/utf8.h"
+
 namespace korvix::bench {
 
 enum class Stream { Plain, Sgr, Unicode, Cursor };
-
-inline void append_utf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
 
 // About `bytes` bytes of output of the given kind, for a screen `cols` wide.
 inline std::string generate_stream(Stream kind, size_t bytes, unsigned cols = 200, unsigned rows = 50,
@@ -74,9 +58,9 @@ inline std::string generate_stream(Stream kind, size_t bytes, unsigned cols = 20
             for (unsigned i = 0; i < items; ++i) {
                 switch (uni(0, 3)) {
                 case 0:
-                    for (unsigned k = uni(1, 6); k > 0; --k) append_utf8(out, uni(0x4E00, 0x9FFF));
+                    for (unsigned k = uni(1, 6); k > 0; --k) utf8::append(out, uni(0x4E00, 0x9FFF));
                     break;
-                case 1: append_utf8(out, uni(0x1F600, 0x1F64F)); break;
+                case 1: utf8::append(out, uni(0x1F600, 0x1F64F)); break;
                 case 2:
                     word();
                     out += "e\xcc\x81";  // e + combining acute

@@ -2,13 +2,13 @@
 
 #include <cstdio>
 
-#include "terminal/input_chars.h"
+#include "util/chars.h"
 #include "util/utf8.h"
 
 namespace korvix::input {
 namespace {
 
-using chars::decode_at;
+using utf8::decode_at;
 using chars::is_control;
 using chars::is_white_space;
 

@@ -4,7 +4,8 @@
 #include <optional>
 #include <string_view>
 
-#include "terminal/input_chars.h"
+#include "util/chars.h"
+#include "util/utf8.h"
 
 namespace korvix::input {
 namespace {
@@ -146,7 +147,7 @@ bool goes_to_text_input(const Keystroke& key, bool option_as_meta) {
     const std::string_view text = *key.key_text;
     bool printable = false;
     for (size_t i = 0; i < text.size();) {
-        const auto d = chars::decode_at(text, i);
+        const auto d = utf8::decode_at(text, i);
         if (!chars::is_control(d.cp)) {
             printable = true;
             break;

@@ -1,6 +1,7 @@
 #include "terminal/input_paste.h"
 
-#include "terminal/input_chars.h"
+#include "util/chars.h"
+#include "util/utf8.h"
 
 namespace korvix::input {
 namespace {
@@ -14,7 +15,7 @@ std::string strip_control_chars(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size();) {
-        const auto d = chars::decode_at(text, i);
+        const auto d = utf8::decode_at(text, i);
         if (d.cp == 0xFFFD && d.len == 1) {  // an ill-formed byte
             out += "\xEF\xBF\xBD";
         } else if (!chars::is_control(d.cp)) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "util/chars.h"
 #include "util/utf8.h"
 
 namespace korvix {
@@ -42,20 +43,8 @@ bool is_letter_or_digit(char32_t c) {
     }
 }
 
-bool is_white_space(char32_t c) {
-    switch (c) {
-        case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20: case 0x85: case 0xA0:
-        case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
-            return true;
-        default:
-            return c >= 0x2000 && c <= 0x200A;
-    }
-}
-
-bool is_control(char32_t c) { return c <= 0x1F || (c >= 0x7F && c <= 0x9F); }
-
 bool ends_url(char32_t c) {
-    return is_white_space(c) || is_control(c) || c == U'"' || c == U'<' || c == U'>' || c == U'`';
+    return chars::is_white_space(c) || chars::is_control(c) || c == U'"' || c == U'<' || c == U'>' || c == U'`';
 }
 
 constexpr std::array<std::u32string_view, 5> url_prefixes{U"https://", U"http://", U"ftp://", U"file://",

@@ -7,45 +7,7 @@
 
 namespace korvix {
 
-namespace {
-
-// Unicode White_Space code points.
-bool is_unicode_space(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-           c == 0x3000;
-}
-
-// Decodes one scalar value of valid UTF-8 at i; returns its length.
-size_t decode_at(std::string_view s, size_t i, char32_t& out) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    size_t len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-    if (i + len > s.size()) len = 1;
-    char32_t c = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
-    for (size_t k = 1; k < len; ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-    out = c;
-    return len;
-}
-
-}  // namespace
-
-std::string trim_unicode_space(std::string_view text) {
-    const std::string clean = utf8::sanitize(text);
-    std::string_view s = clean;
-    // Find the first and the end of the last non-space character.
-    size_t begin = s.size(), end = 0;
-    for (size_t i = 0; i < s.size();) {
-        char32_t c = 0;
-        const size_t len = decode_at(s, i, c);
-        if (!is_unicode_space(c)) {
-            if (begin == s.size()) begin = i;
-            end = i + len;
-        }
-        i += len;
-    }
-    if (begin >= end) return {};
-    return std::string(s.substr(begin, end - begin));
-}
+std::string trim_unicode_space(std::string_view text) { return utf8::trim_space(text); }
 
 AppState::AppState(StoreData data, bool saves_blocked, AppPorts ports)
     : ports_(std::move(ports)), data_(std::move(data)), saves_blocked_(saves_blocked) {

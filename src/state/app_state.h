@@ -16,7 +16,7 @@
 #include "model/settings.h"
 #include "model/store.h"
 #include "model/workspace.h"
-#include "state/monitor_kind.h"
+#include "resources/monitor_kind.h"
 #include "state/ports.h"
 #include "state/update_status.h"
 #include "state/view_state.h"

@@ -12,36 +12,15 @@
 
 #include "model/settings.h"
 #include "model/store.h"
+#include "resources/feed.h"
 #include "state/update_status.h"
 #include "theme/theme.h"
 #include "util/result.h"
+#include "util/tasks.h"
 
 namespace korvix {
 
-// ---- Timers and background jobs (all callbacks run on the UI thread) ----
-
-// A pending timer; dropping the handle cancels it. A handle may be dropped from inside its own
-// callback.
-class TimerHandle {
-public:
-    virtual ~TimerHandle() = default;
-};
-
-class Scheduler {
-public:
-    virtual ~Scheduler() = default;
-    // Runs fn once on the UI thread after the delay, unless the handle is dropped first.
-    virtual std::unique_ptr<TimerHandle> schedule(std::chrono::milliseconds delay, std::function<void()> fn) = 0;
-};
-
-class JobRunner {
-public:
-    virtual ~JobRunner() = default;
-    // Runs job on a background thread; the callback it returns then runs on the UI thread.
-    virtual void run(std::function<std::function<void()>()> job) = 0;
-};
-
-// ---- Theme and resource feed ----
+// ---- Theme and resource feed (the feed itself: resources/feed.h) ----
 
 class ThemeInstaller {
 public:
@@ -53,12 +32,6 @@ public:
     virtual Theme current() const = 0;
 };
 
-class ResourceFeed {
-public:
-    virtual ~ResourceFeed() = default;
-    // Read again by the sampling task before each wait; requests no redraw.
-    virtual void set_interval_ms(uint32_t interval_ms) = 0;
-};
 using ResourceFeedFactory = std::function<std::shared_ptr<ResourceFeed>(uint32_t interval_ms)>;
 
 // ---- Terminals ----

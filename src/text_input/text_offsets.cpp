@@ -2,23 +2,15 @@
 
 #include <utf8proc.h>
 
+#include "util/utf8.h"
+
 namespace korvix::text_input {
 namespace {
 
-struct Decoded {
-    char32_t cp;
-    size_t len;
-};
-
-// The character at byte i (i < size). A byte that does not start a well-formed sequence counts
-// as one character of its own, so a damaged text still moves in whole steps.
-Decoded decode_at(std::string_view s, size_t i) {
-    const auto* p = reinterpret_cast<const utf8proc_uint8_t*>(s.data() + i);
-    utf8proc_int32_t cp = 0;
-    const utf8proc_ssize_t n = utf8proc_iterate(p, static_cast<utf8proc_ssize_t>(s.size() - i), &cp);
-    if (n <= 0) return {0xFFFD, 1};
-    return {static_cast<char32_t>(cp), static_cast<size_t>(n)};
-}
+// A byte that does not start a well-formed sequence counts as one character of its own, so a
+// damaged text still moves in whole steps.
+using utf8::Decoded;
+using utf8::decode_at;
 
 // The start of the character that ends at byte i (0 < i <= size).
 size_t char_start_before(std::string_view s, size_t i) {
@@ -33,12 +25,6 @@ size_t char_start_before(std::string_view s, size_t i) {
 size_t utf16_units(char32_t cp) { return cp >= 0x10000 ? 2 : 1; }
 
 }  // namespace
-
-bool is_white_space(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-           c == 0x3000;
-}
 
 size_t text_line_start(std::string_view text, size_t offset) {
     if (offset > text.size()) offset = text.size();

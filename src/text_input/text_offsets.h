@@ -6,10 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include "util/chars.h"
+
 namespace korvix::text_input {
 
-// Unicode White_Space. Punctuation is part of a word.
-bool is_white_space(char32_t c);
+// Words end at Unicode White_Space; punctuation is part of a word.
+using chars::is_white_space;
 
 // Just after the last "\n" before offset, or 0.
 size_t text_line_start(std::string_view text, size_t offset);

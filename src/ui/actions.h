@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "state/monitor_kind.h"
+#include "resources/monitor_kind.h"
 
 class QAction;
 class QKeyEvent;

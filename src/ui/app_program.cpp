@@ -7,7 +7,6 @@
 #include <cmath>
 
 #include "state/store_file.h"
-#include "ui/app_popouts.h"
 #include "ui/kit/assets.h"
 #include "ui/quit_signals.h"
 #include "ui/kit/theme_global.h"
@@ -49,7 +48,8 @@ Program::Program(ProgramOptions options)
 }
 
 Program::~Program() {
-    // Views first: they observe the state.
+    // Views first: they observe the state and the resource feed.
+    popouts_.reset();
     for (auto& [id, w] : windows_) delete w.data();
     windows_.clear();
     for (QPointer<MainWindow>& w : closed_windows_) delete w.data();
@@ -79,7 +79,11 @@ void Program::start() {
     ports.files = &files_;
     ports.errors = errors_;
     ports.theme = &theme_;
-    ports.make_resource_feed = [](uint32_t interval_ms) { return std::make_shared<IntervalOnlyFeed>(interval_ms); };
+    if (!options_.make_stats) options_.make_stats = [] { return platform::make_system_stats(); };
+    ports.make_resource_feed = [this](uint32_t interval_ms) {
+        return std::make_shared<SamplingFeed>(interval_ms, std::make_unique<ResourceSampler>(options_.make_stats()),
+                                              scheduler_, jobs_);
+    };
     ports.updater = &updater_;
     state_ = launch_app(std::move(loaded), ports, *this, *this);
     updater_.bind(state_.get());
@@ -114,9 +118,11 @@ void Program::run_quit_hook() {
 WindowServices Program::window_services() {
     WindowServices services;
     services.desktop = options_.desktop;
+    services.store_file = (options_.data_dir ? *options_.data_dir : data_dir()) / kStoreFileName;
     services.move_to_new_window = [this](const std::string& workspace_id) {
         if (live_state_) move_workspace_to_new_window(*live_state_, *this, *errors_, workspace_id);
     };
+    services.open_popout = [this](MonitorKind kind) { open_popout(kind); };
     return services;
 }
 
@@ -204,17 +210,29 @@ std::string Program::active_main_window() const {
 void Program::install_action_handlers(AppState& state) {
     live_state_ = &state;
     AppState* s = &state;
+    PopoutWindows::Services services;
+    services.scheduler = &scheduler_;
+    services.jobs = &jobs_;
+    services.make_stats = options_.make_stats;
+    services.dispatch = [this](Action a, const std::string& id) { dispatch(a, id); };
+    services.with_bindings = [this] { return bindings_installed_; };
+    services.displays = [this] { return displays(); };
+    services.primary_display = [this] { return primary_display(); };
+    popouts_ = std::make_unique<PopoutWindows>(state, std::move(services));
     app_handlers_[Action::Quit] = [this, s] { on_quit(*s, *this); };
     app_handlers_[Action::NewWindow] = [this, s] { on_new_window(*s, *this, *errors_); };
     for (int i = 0; i < kActionCount; ++i) {
         const auto action = static_cast<Action>(i);
         const auto kind = popout_kind(action);
         if (!kind) continue;
-        app_handlers_[action] = [this, s, k = *kind] {
-            if (options_.open_popout) options_.open_popout(*s, k);
-            else open_monitor_window(*s, k);
-        };
+        app_handlers_[action] = [this, k = *kind] { open_popout(k); };
     }
+}
+
+void Program::open_popout(MonitorKind kind) {
+    if (!live_state_) return;
+    if (options_.open_popout) options_.open_popout(*live_state_, kind);
+    else if (popouts_) popouts_->open_monitor_window(kind);
 }
 
 void Program::install_menu_bar() { menu_bar_installed_ = true; }

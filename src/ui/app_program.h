@@ -12,10 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/system_stats.h"
 #include "state/launch.h"
 #include "state/system_ports.h"
 #include "ui/actions.h"
 #include "ui/main_window.h"
+#include "ui/monitors/popouts.h"
 #include "ui/qt_ports.h"
 #include "ui/window_services.h"
 #include "updater/service.h"
@@ -37,8 +39,10 @@ struct ProgramOptions {
     FunctionTerminalLauncher::StartFn start_terminal;
     // Asks the platform to quit; a queued QCoreApplication::quit() when empty.
     std::function<void()> request_quit;
-    // Opens or brings back a pop-out; open_monitor_window when empty.
+    // Opens or brings back a pop-out; the program's own pop-out windows when empty.
     std::function<void(AppState&, MonitorKind)> open_popout;
+    // The machine's statistics, one source per sampler; the running system's when empty.
+    std::function<std::unique_ptr<SystemStats>()> make_stats;
     // The file manager, the browser and the folder prompt; the real ones where empty.
     Desktop desktop;
     // The updater's temporary folder, stall limit and own-program path; the system's when empty.
@@ -59,6 +63,11 @@ public:
     void start();
 
     AppState* state() const { return state_.get(); }
+    // Opens the pop-out of a kind or brings back the open one (the pop-out commands and the
+    // sidebar's resources panel).
+    void open_popout(MonitorKind kind);
+    // The resource monitors' windows (present once the state is).
+    PopoutWindows* popout_windows() const { return popouts_.get(); }
     // The open main window of an id, if any.
     MainWindow* window(const std::string& window_id) const;
     // Window ids in the order their windows were opened.
@@ -105,6 +114,7 @@ private:
     std::unique_ptr<StoreWriter> store_writer_;
     updater::UpdaterService updater_;
     std::unique_ptr<AppState> state_;
+    std::unique_ptr<PopoutWindows> popouts_;
 
     // Set as soon as the start-up routine hands the state over, before any window opens.
     AppState* live_state_ = nullptr;

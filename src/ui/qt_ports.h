@@ -1,6 +1,6 @@
 #pragma once
 // The application state's ports, served by Qt: timers, the background pool, the theme, and the
-// stand-ins for services that arrive later (resource feed, terminals).
+// stand-ins for services that arrive later (terminals).
 #include <QObject>
 #include <QPointer>
 #include <QThreadPool>
@@ -50,17 +50,6 @@ public:
 
 private:
     std::function<bool()> system_is_light_;
-};
-
-// Keeps the sampling interval until the monitors exist.
-class IntervalOnlyFeed final : public ResourceFeed {
-public:
-    explicit IntervalOnlyFeed(uint32_t interval_ms) : interval_ms_(interval_ms) {}
-    void set_interval_ms(uint32_t interval_ms) override { interval_ms_ = interval_ms; }
-    uint32_t interval_ms() const { return interval_ms_; }
-
-private:
-    uint32_t interval_ms_;
 };
 
 // Starts terminals through a replaceable function, so the terminal view plugs in later. Without

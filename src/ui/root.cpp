@@ -7,14 +7,18 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "ui/kit/palette.h"
 #include "ui/kit/qt_color.h"
 #include "ui/kit/theme_global.h"
+#include "state/system_ports.h"
 #include "terminal/view/view.h"
 #include "ui/overlay.h"
+#include "ui/settings/setting_inputs.h"
+#include "ui/settings/settings_page.h"
 #include "ui/sidebar/sidebar.h"
 #include "ui/terminal_launcher.h"
 #include "ui/text_input.h"
-#include "ui/window_body.h"
+#include "ui/panes/panes_area.h"
 
 namespace korvix {
 
@@ -24,33 +28,6 @@ QString platform_window_title(const std::string& title) {
     QString text = QString::fromStdString(title);
     text.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
     return text;
-}
-
-// ---- Placeholder body ----
-
-WorkspacePlaceholder::WorkspacePlaceholder(QWidget* parent) : QWidget(parent) {
-    setObjectName("workspace-placeholder");
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
-}
-
-void WorkspacePlaceholder::set_text(const QString& text) {
-    if (text == text_) return;
-    text_ = text;
-    setProperty("text", text_);
-    update();
-}
-
-void WorkspacePlaceholder::paintEvent(QPaintEvent*) {
-    if (!theme_installed()) return;
-    QPainter p(this);
-    QFont f = font();
-    f.setPixelSize(15);
-    f.setWeight(QFont::Medium);
-    p.setFont(f);
-    p.setPen(to_qcolor(current_theme().muted));
-    // Plain text: a workspace name is never markup.
-    p.drawText(QRectF(rect()), Qt::AlignCenter | Qt::TextSingleLine,
-               QFontMetrics(f).elidedText(text_, Qt::ElideRight, std::max(0, width() - 32)));
 }
 
 // ---- Root ----
@@ -74,22 +51,28 @@ Root::Root(AppState& state, std::string window_id, WindowServices services, QWid
     sidebar_ = new Sidebar(state_, services_, this, this);
     row->addWidget(sidebar_);
 
-    panes_slot_ = new QWidget(this);
-    panes_slot_->setObjectName("panes");
-    auto* panes = new QVBoxLayout(panes_slot_);
-    panes->setContentsMargins(0, 0, 0, 0);
-    placeholder_ = new WorkspacePlaceholder(panes_slot_);
-    panes->addWidget(placeholder_);
-    body_ = new WindowBody(state_, window_id_, panes_slot_);
-    panes->addWidget(body_, 1);
-    row->addWidget(panes_slot_, 1);
+    PanesServices panes;
+    panes.terminal_view = [this](const std::string& pane_id) -> QWidget* { return terminal_view_of(state_, pane_id); };
+    panes.reveal_folder = [reveal = services_.desktop.reveal_folder](const std::string& folder) {
+        if (reveal) reveal(folder);
+    };
+    // Stateless, so it may run on the background pool.
+    panes.is_directory = [](const std::string& path) { return SystemFileProbe().is_directory(path); };
+    panes.overlay = overlay_;
+    panes_ = new PanesArea(state_, std::move(panes), this);
+    row->addWidget(panes_, 1);
 
-    settings_slot_ = new QWidget(this);
-    settings_slot_->setObjectName("settings-page");
-    settings_slot_->hide();
-    row->addWidget(settings_slot_, 1);
+    // The panes area shows the page as its body while the window's settings are open.
+    setting_inputs_ = new SettingInputs(state_, this);
+    settings_page_ = new SettingsPage(state_, services_, setting_inputs_, this);
+    panes_->set_settings_page(settings_page_);
 
     observer_ = state_.observe([this] { request_sync(); });
+    // New samples redraw the sidebar's resources panel.
+    if (auto feed = state_.resource_feed()) {
+        feed_ = feed;
+        feed_observer_ = feed->observe([this] { request_sync(); });
+    }
     // Focus entering a terminal of this window makes its pane the active one.
     connect(qApp, &QApplication::focusChanged, this, &Root::on_focus_changed);
 
@@ -104,7 +87,12 @@ Root::Root(AppState& state, std::string window_id, WindowServices services, QWid
     request_sync();
 }
 
-Root::~Root() { state_.unobserve(observer_); }
+Root::~Root() {
+    state_.unobserve(observer_);
+    if (auto feed = feed_.lock()) feed->unobserve(feed_observer_);
+}
+
+QWidget* Root::panes_slot() const { return panes_; }
 
 void Root::handle_action(Action action) {
     state_.set_current_window(window_id_);
@@ -123,13 +111,16 @@ void Root::handle_action(Action action) {
     }
 }
 
-void Root::on_mouse_down(QWidget* target) {
+void Root::on_mouse_down(QWidget* target, std::optional<QPointF> global) {
     state_.set_current_window(window_id_);
     // A press anywhere outside the focused text field takes the focus from it, so the field ends
     // (the rename) or applies (a settings text) as on any loss of focus; controls that take no
     // focus would leave it focused otherwise.
     auto* input = qobject_cast<TextInput*>(window()->focusWidget());
-    if (input && target && target != input && !input->isAncestorOf(target) && isAncestorOf(input)) input->clearFocus();
+    if (!input || !target || target == input || input->isAncestorOf(target) || !isAncestorOf(input)) return;
+    // The field passes its own presses on to its parents: such a press is still inside it.
+    if (global && input->rect().contains(input->mapFromGlobal(*global).toPoint())) return;
+    input->clearFocus();
 }
 
 void Root::on_window_activated() {
@@ -215,18 +206,17 @@ void Root::sync() {
         }
     }
     sync_pane_editor(vm);
-    sync_setting_inputs(vm);
+    // The settings texts exist while this window shows the Terminal section; a field made again
+    // changes the record, so the page places the new one.
+    setting_inputs_->sync(vm);
+    vm.setting_inputs = setting_inputs_->handles();
     if (!vm_ || *vm_ != vm || rename_fresh_ || pane_editor_fresh_) {
         ++sync_changes_;
         sidebar_->setVisible(!vm.sidebar_hidden);
         sidebar_->sync(vm, rename_input());
-        panes_slot_->setVisible(!vm.settings_open);
-        settings_slot_->setVisible(vm.settings_open);
-        body_->sync();
-        const bool shows = body_->shows_terminals();
-        placeholder_->set_text(vm.active_workspace ? QString::fromStdString(vm.active_workspace->name) : QString());
-        placeholder_->setVisible(!shows);
-        body_->setVisible(shows);
+        if (vm.settings_open) settings_page_->sync(vm);
+        const bool editor = pane_editor_ && vm.pane_editor == pane_editor_->pane_id;
+        panes_->sync(vm, editor ? pane_editor_->name.data() : nullptr, editor ? pane_editor_->note.data() : nullptr);
         overlay_->show_dismiss_layer(vm.shows_dismiss_layer());
         overlay_->restack();
         vm_ = std::move(vm);
@@ -348,55 +338,7 @@ void Root::on_pane_editor_event(bool is_name_field, const std::string& pane_id, 
 
 // ---- The settings page's text fields ----
 
-namespace {
-
-struct SettingField {
-    const char* key;
-    const char* placeholder;
-};
-constexpr SettingField kSettingFields[] = {
-    {"shell", "Login shell"},
-    {"start_directory", "Home folder"},
-    {"custom_font", "Font name"},
-};
-
-const std::string& setting_value(const Settings& settings, std::string_view key) {
-    if (key == "shell") return settings.terminal.shell;
-    if (key == "start_directory") return settings.terminal.startDirectory;
-    return settings.terminal.customFontFamily;
-}
-
-}  // namespace
-
-TextInput* Root::setting_input(const std::string& key) const {
-    auto it = setting_inputs_.find(key);
-    return it == setting_inputs_.end() ? nullptr : it->second.data();
-}
-
-void Root::sync_setting_inputs(const WindowViewModel& vm) {
-    if (!vm.settings_open || vm.settings_section != SettingsSection::Terminal) {
-        for (auto& [key, input] : setting_inputs_)
-            if (input) input->deleteLater();
-        setting_inputs_.clear();
-        return;
-    }
-    for (const SettingField& field : kSettingFields) {
-        const std::string& value = setting_value(vm.settings, field.key);
-        QPointer<TextInput>& input = setting_inputs_[field.key];
-        if (input) {
-            // Follows changes made elsewhere, but never overwrites what the user is typing.
-            if (input->text() != value && window()->focusWidget() != input) input->set_text(value);
-            continue;
-        }
-        input = new_setting_text_input(value, QString::fromLatin1(field.placeholder), this);
-        input->setObjectName(QStringLiteral("setting-input:") + QString::fromLatin1(field.key));
-        input->hide();
-        connect(input, &TextInput::text_event, this, [this, key = std::string(field.key)](const TextInputEvent& event) {
-            if (event.kind == TextInputEvent::Kind::Submit || event.kind == TextInputEvent::Kind::Blurred)
-                state_.set_text_setting(key, event.text);
-        });
-    }
-}
+TextInput* Root::setting_input(const std::string& key) const { return setting_inputs_->input(key); }
 
 std::set<std::string> Root::focused_panes() const {
     std::set<std::string> out;
@@ -435,23 +377,8 @@ void Root::resizeEvent(QResizeEvent* event) {
 
 void Root::apply_theme_palette() {
     if (!theme_installed() || palette_theme_ == current_theme()) return;
-    const Theme& t = current_theme();
-    palette_theme_ = t;
-    QPalette pal = window()->palette();
-    const QColor bg = to_qcolor(t.background), text = to_qcolor(t.text);
-    const QColor panel = to_qcolor(mix_colors(t.background, t.text, 0.07f));
-    pal.setColor(QPalette::Window, panel);
-    pal.setColor(QPalette::WindowText, text);
-    pal.setColor(QPalette::Base, bg);
-    pal.setColor(QPalette::Text, text);
-    pal.setColor(QPalette::Button, panel);
-    pal.setColor(QPalette::ButtonText, text);
-    pal.setColor(QPalette::Highlight, to_qcolor(t.accent));
-    pal.setColor(QPalette::HighlightedText, to_qcolor(t.accent_text));
-    pal.setColor(QPalette::Disabled, QPalette::WindowText, to_qcolor(t.muted));
-    pal.setColor(QPalette::Disabled, QPalette::Text, to_qcolor(t.muted));
-    pal.setColor(QPalette::Disabled, QPalette::ButtonText, to_qcolor(t.muted));
-    window()->setPalette(pal);
+    palette_theme_ = current_theme();
+    window()->setPalette(themed_palette(current_theme(), window()->palette()));
 }
 
 Root* Root::of(QWidget* widget) {
@@ -481,7 +408,8 @@ protected:
         if ((t == QEvent::MouseButtonPress || t == QEvent::MouseButtonDblClick) && obj->isWidgetType()) {
             // Ignored presses travel up to the parents and pass here again; setting the same
             // current window twice is harmless.
-            if (Root* root = Root::of(static_cast<QWidget*>(obj))) root->on_mouse_down(static_cast<QWidget*>(obj));
+            if (Root* root = Root::of(static_cast<QWidget*>(obj)))
+                root->on_mouse_down(static_cast<QWidget*>(obj), static_cast<QMouseEvent*>(event)->globalPosition());
         }
         return false;
     }

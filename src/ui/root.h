@@ -2,6 +2,7 @@
 // The root view of a main window: follows the application state, turns the window's commands into
 // state operations, tells the state which window the user works in, records the window's
 // rectangle and keeps its title.
+#include <QPointF>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -27,26 +28,13 @@ namespace korvix {
 // The text for QWidget::setWindowTitle, which would drop every "[*]".
 QString platform_window_title(const std::string& title);
 
-// The active workspace's name in the middle of the window, until the panes area exists.
-class WorkspacePlaceholder final : public QWidget {
-    Q_OBJECT
-public:
-    explicit WorkspacePlaceholder(QWidget* parent = nullptr);
-    void set_text(const QString& text);
-    const QString& text() const { return text_; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QString text_;
-};
-
 class OverlayHost;
+class SettingInputs;
+class SettingsPage;
 class Sidebar;
 class TextInput;
 struct TextInputEvent;
-class WindowBody;
+class PanesArea;
 
 class Root final : public QWidget {
     Q_OBJECT
@@ -64,8 +52,8 @@ public:
     // Window commands; each first makes this window the current one.
     void handle_action(Action action);
 
-    // Hooks of the window. `target` is the widget the press is for.
-    void on_mouse_down(QWidget* target = nullptr);
+    // Hooks of the window. `target` is the widget the press is for, `global` where it happened.
+    void on_mouse_down(QWidget* target = nullptr, std::optional<QPointF> global = std::nullopt);
     void on_window_activated();
     // A move, resize or state change; the rectangle is read once they settle.
     void on_bounds_changed();
@@ -88,10 +76,11 @@ public:
 
     Sidebar* sidebar() const { return sidebar_; }
     OverlayHost* overlay() const { return overlay_; }
-    // Shown in place of the panes area while the settings page is open.
-    QWidget* settings_slot() const { return settings_slot_; }
-    // The panes area's place: for now the active workspace's terminals, tiled.
-    QWidget* panes_slot() const { return panes_slot_; }
+    // The settings page: the panes area shows it as its body while the page is open.
+    SettingsPage* settings_page() const { return settings_page_; }
+    // The panes area beside the sidebar.
+    QWidget* panes_slot() const;
+    PanesArea* panes() const { return panes_; }
     const std::optional<WindowViewModel>& view_model() const { return vm_; }
     // The inline rename field while this window shows one.
     TextInput* rename_input() const;
@@ -106,6 +95,7 @@ public:
     // The settings page's text field for "shell", "start_directory" or "custom_font", while this
     // window shows the Terminal section; the settings page places it.
     TextInput* setting_input(const std::string& key) const;
+    SettingInputs* setting_inputs() const { return setting_inputs_; }
     const WindowServices& services() const { return services_; }
 
     // The root of the main window that holds the widget, if any.
@@ -128,7 +118,6 @@ private:
     void end_rename(std::optional<std::string> text, bool refocus);
     void sync_pane_editor(const WindowViewModel& vm);
     void on_pane_editor_event(bool is_name_field, const std::string& pane_id, const TextInputEvent& event);
-    void sync_setting_inputs(const WindowViewModel& vm);
     std::set<std::string> focused_panes() const;
     void on_focus_changed(QWidget* old, QWidget* now);
     void take_focus_request();
@@ -138,6 +127,8 @@ private:
     WindowServices services_;
     std::string last_title_;
     AppState::ObserverId observer_ = 0;
+    std::weak_ptr<ResourceFeed> feed_;
+    ResourceFeed::ObserverId feed_observer_ = 0;
     bool dirty_ = false;
     bool sync_posted_ = false;
     bool syncing_ = false;
@@ -147,16 +138,14 @@ private:
     QTimer bounds_settle_;
     OverlayHost* overlay_ = nullptr;
     Sidebar* sidebar_ = nullptr;
-    QWidget* panes_slot_ = nullptr;
-    QWidget* settings_slot_ = nullptr;
-    WorkspacePlaceholder* placeholder_ = nullptr;
-    WindowBody* body_ = nullptr;
+    PanesArea* panes_ = nullptr;
+    SettingsPage* settings_page_ = nullptr;
     std::optional<WindowViewModel> vm_;
     std::optional<RenameEditor> rename_;
     bool rename_fresh_ = false;
     std::optional<PaneEditorInputs> pane_editor_;
     bool pane_editor_fresh_ = false;
-    std::map<std::string, QPointer<TextInput>> setting_inputs_;
+    SettingInputs* setting_inputs_ = nullptr;
     std::optional<Theme> palette_theme_;
 };
 

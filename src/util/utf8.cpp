@@ -1,5 +1,11 @@
 #include "util/utf8.h"
 
+#include <utf8proc.h>
+
+#include "util/chars.h"
+
+#include <vector>
+
 namespace korvix::utf8 {
 namespace {
 
@@ -90,22 +96,62 @@ size_t char_count(std::string_view s) {
     return count;
 }
 
-void append(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
+std::string trim_space(std::string_view text) {
+    const std::string clean = sanitize(text);
+    std::string_view s = clean;
+    // The first and the end of the last non-space character.
+    size_t begin = s.size(), end = 0;
+    for (size_t i = 0; i < s.size();) {
+        const Decoded d = decode_at(s, i);
+        if (!chars::is_white_space(d.cp)) {
+            if (begin == s.size()) begin = i;
+            end = i + d.len;
+        }
+        i += d.len;
     }
+    if (begin >= end) return {};
+    return std::string(s.substr(begin, end - begin));
+}
+
+namespace {
+
+bool is_cased_letter(char32_t c) {
+    const auto cat = utf8proc_category(static_cast<utf8proc_int32_t>(c));
+    return cat == UTF8PROC_CATEGORY_LU || cat == UTF8PROC_CATEGORY_LL || cat == UTF8PROC_CATEGORY_LT;
+}
+
+}  // namespace
+
+std::string lower(std::string_view s) {
+    std::vector<char32_t> cps;
+    cps.reserve(s.size());
+    for (size_t i = 0; i < s.size();) {
+        const Decoded d = decode_at(s, i);
+        i += d.len;
+        cps.push_back(d.cp);
+    }
+    std::string out;
+    out.reserve(s.size());
+    for (size_t k = 0; k < cps.size(); ++k) {
+        const char32_t c = cps[k];
+        if (c < 0x80) {
+            out += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+            continue;
+        }
+        if (c == 0x130) {  // capital I with dot above: "i" and a combining dot
+            append(out, U'i');
+            append(out, 0x307);
+            continue;
+        }
+        if (c == 0x3A3) {  // capital sigma: final form at the end of a word
+            const bool after_letter = k > 0 && is_cased_letter(cps[k - 1]);
+            const bool before_letter = k + 1 < cps.size() && is_cased_letter(cps[k + 1]);
+            append(out, after_letter && !before_letter ? 0x3C2 : 0x3C3);
+            continue;
+        }
+        append(out, static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(c))));
+    }
+    return out;
 }
 
 }  // namespace korvix::utf8

@@ -22,7 +22,11 @@ WindowViewModel build_window_view_model(const AppState& state, const std::string
     if (const Workspace* active = state.active_workspace(window_id)) {
         vm.active_workspace_id = active->id;
         vm.active_workspace = *active;
-        if (active->parked) vm.parked_folders = state.collect_pane_folders(*active);
+        // No folder is examined here: a folder on an unreachable drive would stall every refresh.
+        if (active->parked)
+            for (const Pane& pane : active->panes)
+                if (auto it = state.store().paneCwds.find(pane.id); it != state.store().paneCwds.end())
+                    vm.remembered_folders.emplace(pane.id, it->second);
     }
     if (const auto& record = state.store().workspaces) {
         for (const Workspace& ws : record->workspaces)
@@ -44,6 +48,7 @@ WindowViewModel build_window_view_model(const AppState& state, const std::string
 
     vm.settings = state.settings();
     vm.network_unit = vm.settings.resources.networkUnit;
+    if (const auto& feed = state.resource_feed()) vm.samples = feed->history();
     vm.update_status = state.update_status();
     vm.is_first_window = vm.window_ids.empty() || vm.window_ids.front() == window_id;
 

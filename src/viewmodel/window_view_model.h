@@ -2,6 +2,8 @@
 // What one main window shows, copied out of the application state at each refresh. The sidebar,
 // the panes area and the settings page draw from this record alone and keep the state only to
 // call its operations. Plain C++: no widget toolkit here.
+#include <cstdint>
+#include <deque>
 #include <map>
 #include <optional>
 #include <set>
@@ -10,6 +12,7 @@
 
 #include "model/settings.h"
 #include "model/workspace.h"
+#include "resources/sample.h"
 #include "state/update_status.h"
 #include "state/view_state.h"
 
@@ -44,12 +47,15 @@ struct WindowViewModel {
 
     Settings settings;
     NetworkUnit network_unit = NetworkUnit::Bytes;
+    // The resource feed's history, oldest first.
+    std::deque<ResourceSample> samples;
     UpdateStatus update_status;
     // The update banner shows only in the first open main window (or when none is listed).
     bool is_first_window = true;
 
-    // When the active workspace is parked: pane id -> the folder shown for it. Empty otherwise.
-    std::map<std::string, std::string> parked_folders;
+    // When the active workspace is parked: pane id -> its remembered folder, not checked here (the
+    // parked view checks each folder once, off the UI thread). Empty otherwise.
+    std::map<std::string, std::string> remembered_folders;
     // Panes with a running terminal (any window's); their views are looked up by pane id.
     std::set<std::string> running_panes;
     // Panes whose terminal holds this window's keyboard focus (at most one).
@@ -57,6 +63,10 @@ struct WindowViewModel {
 
     bool confirm_reset = false;
     SettingsSection settings_section = SettingsSection::Appearance;
+    // The window's settings text fields by key ("shell", ...), each with the serial number of the
+    // field the window holds, so a replaced field counts as a change. Empty unless the window
+    // shows the Terminal section; the window fills it in, the state knows nothing of fields.
+    std::map<std::string, uint64_t> setting_inputs;
 
     bool operator==(const WindowViewModel&) const = default;
 

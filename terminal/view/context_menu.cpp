@@ -4,18 +4,13 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "terminal/view/find_bar.h"
 #include "terminal/view/view.h"
+#include "ui/kit/qt_color.h"
 
 namespace korvix {
 
 namespace {
-
-Hsla hsla_of(const QColor& c) {
-    Hsla h = rgb_to_hsla(RgbF{static_cast<float>(c.redF()), static_cast<float>(c.greenF()),
-                              static_cast<float>(c.blueF())});
-    h.a = static_cast<float>(c.alphaF());
-    return h;
-}
 
 QColor with_alpha(QColor c, qreal a) {
     c.setAlphaF(c.alphaF() * a);
@@ -89,12 +84,10 @@ void TerminalContextMenu::set_copy_enabled(bool on) {
 }
 
 void TerminalContextMenu::restyle() {
-    // The background with the foreground laid over it at 12 %.
-    QColor panel;
-    panel.setRgbF(0.12 * fg_.redF() + 0.88 * bg_.redF(), 0.12 * fg_.greenF() + 0.88 * bg_.greenF(),
-                  0.12 * fg_.blueF() + 0.88 * bg_.blueF(), bg_.alphaF());
-    set_background(hsla_of(panel));
-    set_border(hsla_of(with_alpha(fg_, 0.25)), 1.0);
+    // The find bar's overlay colours.
+    const FindBarColors colors = find_bar_colors(fg_, bg_);
+    set_background(to_hsla(colors.panel_background));
+    set_border(to_hsla(colors.panel_border), 1.0);
     set_radius(0.5 * kRemPx);
     for (size_t i = 0; i < rows_.size(); ++i) {
         auto* row = static_cast<MenuRow*>(rows_[i]);
@@ -103,10 +96,10 @@ void TerminalContextMenu::restyle() {
         row->setProperty("enabled", enabled);
         row->setCursor(enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
         if (enabled) {
-            row->set_text_color(hsla_of(fg_));
-            row->set_hover(Part::HoverKind::Background, hsla_of(with_alpha(fg_, 0.14)));
+            row->set_text_color(to_hsla(colors.primary_text));
+            row->set_hover(Part::HoverKind::Background, to_hsla(colors.hover_background));
         } else {
-            row->set_text_color(hsla_of(with_alpha(fg_, 0.55 * 0.7)));
+            row->set_text_color(to_hsla(with_alpha(colors.secondary_text, 0.7)));
             row->set_hover(Part::HoverKind::None);
         }
         row->update();

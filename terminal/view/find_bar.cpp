@@ -31,13 +31,6 @@ constexpr int kBoxMinPx = 150;
 constexpr int kBoxMaxPx = 280;
 constexpr qreal kQuarterRem = 0.25 * kRemPx;
 
-Hsla to_hsla(const QColor& c) {
-    Hsla h = rgb_to_hsla(RgbF{static_cast<float>(c.redF()), static_cast<float>(c.greenF()),
-                              static_cast<float>(c.blueF())});
-    h.a = static_cast<float>(c.alphaF());
-    return h;
-}
-
 QColor with_alpha(QColor c, qreal a) {
     c.setAlphaF(static_cast<float>(a));
     return c;

@@ -2,6 +2,7 @@
 // Cells, colours and rows of the terminal grid.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,12 @@ struct Cell {
     }
 };
 static_assert(sizeof(Cell) == 16, "cells are kept small");
+
+// Sets the cells [first, last) to c. Each copy moves the cell whole: filled field by field, as
+// the compiler may otherwise do, erasing a row takes twice the stores.
+inline void fill_cells(Cell* first, Cell* last, const Cell& c) {
+    for (; first != last; ++first) std::memcpy(static_cast<void*>(first), &c, sizeof(Cell));
+}
 
 // Zero-width characters (combining marks, joiners, selectors) that belong to one cell.
 struct CellExtras {

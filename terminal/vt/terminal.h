@@ -1,6 +1,11 @@
 #pragma once
 // The emulator: screens, history, cursor, modes, selection, hyperlinks, dynamic colours
 // and replies. Fed by the parser; read by painting, input, links and search.
+//
+// Defined in terminal.cpp (printing, scrolling, erasing, C0 controls), terminal_dispatch.cpp
+// (ESC, CSI, modes, SGR), terminal_osc.cpp (title, hyperlinks, clipboard, colours),
+// terminal_reset.cpp (saved cursors, alternate screen, resets), terminal_resize.cpp (reflow and
+// resizing) and terminal_read.cpp (reading, display scrolling, selection).
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -239,6 +244,11 @@ private:
     void scroll_down(uint32_t top, uint32_t bottom, uint32_t n);
     void push_history(Row& row);
     void clear_wide_at(Row& row, uint32_t col);
+    // Shifts the cells from col on right by n (at most the columns left), blanking the gap.
+    void insert_blanks(Row& row, uint32_t col, uint32_t n);
+    // ICH and DCH at the cursor.
+    void insert_chars(uint32_t count);
+    void delete_chars(uint32_t count);
     void erase_cells(uint32_t row, uint32_t from, uint32_t to);  // [from, to)
     void erase_rows(uint32_t from, uint32_t to);                 // [from, to)
     void damage_row(uint32_t row) { if (row < damage_.size()) damage_[row] = true; }

@@ -95,15 +95,15 @@ TEST_F(TwoWindows, EditorsAndPopoversShowOnlyWhereTheyWereOpened) {
     EXPECT_EQ(vm("main").rename, EditTarget::workspace("wA"));
 }
 
-TEST_F(TwoWindows, ParkedFoldersOnlyForAParkedActiveWorkspace) {
-    EXPECT_TRUE(vm("main").parked_folders.empty());
+TEST_F(TwoWindows, RememberedFoldersOnlyForAParkedActiveWorkspace) {
+    EXPECT_TRUE(vm("main").remembered_folders.empty());
     s().set_current_window("main");
     s().select_workspace("wP");
     const WindowViewModel main = vm("main");
     ASSERT_EQ(main.active_workspace_id, "wP");
-    // p1's remembered folder is gone: its workspace's folder; p2 keeps its own.
-    EXPECT_EQ(main.parked_folders, (std::map<std::string, std::string>{{"p1", "/proj"}, {"p2", "/work/p2"}}));
-    EXPECT_TRUE(vm("w2").parked_folders.empty());
+    // As remembered, whether or not they still exist: the parked view checks them in the background.
+    EXPECT_EQ(main.remembered_folders, (std::map<std::string, std::string>{{"p1", "/gone"}, {"p2", "/work/p2"}}));
+    EXPECT_TRUE(vm("w2").remembered_folders.empty());
 }
 
 TEST_F(TwoWindows, PerWindowFlagsAndCopiedState) {

@@ -19,7 +19,9 @@ e2e_start() {
         trap 'rm -rf "$work"' EXIT
         export KORVIX_E2E_WORK=$work KORVIX_E2E_INNER=1
         # A screen larger than the default window, so the default rectangle is easy to predict.
-        xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp" "$script" "$bin" || status=$?
+        # Scripts run side by side: each looks for a free display from a random number, as two
+        # that start from the same one at once may both take it, and one loses its display.
+        xvfb-run -a -n $((100 + RANDOM % 4000)) -s "-screen 0 1600x1000x24 -nolisten tcp" "$script" "$bin" || status=$?
         exit "$status"
     fi
     work=$KORVIX_E2E_WORK

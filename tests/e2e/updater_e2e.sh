@@ -95,8 +95,8 @@ cmp -s "${downloads[0]}" "$site/u/setup.exe" || fail "the downloaded file differ
 
 # ---- A wrong digest: nothing runs, the program stays ----
 rm -f "$marker"
-wrong=${digest:0:86}==
-[[ "$wrong" != "$digest" ]] || wrong=${digest:0:85}A==
+# Another first character: the last ones may stand for padding bits and change nothing.
+[[ ${digest:0:1} == A ]] && wrong=B${digest:1} || wrong=A${digest:1}
 publish "$wrong"
 "$app/korvix" >>"$log" 2>&1 &
 pid=$!

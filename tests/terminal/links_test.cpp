@@ -10,6 +10,7 @@
 #include <map>
 
 #include "tests/terminal/vt_test_util.h"
+#include "util/utf8.h"
 
 namespace korvix {
 namespace {
@@ -20,12 +21,9 @@ using vt::testing::Emu;
 std::u32string u32(std::string_view s) {
     std::u32string out;
     for (size_t i = 0; i < s.size();) {
-        const auto b = static_cast<unsigned char>(s[i]);
-        const int n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-        char32_t cp = n == 1 ? b : n == 2 ? (b & 0x1F) : n == 3 ? (b & 0x0F) : (b & 0x07);
-        for (int k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-        out.push_back(cp);
-        i += static_cast<size_t>(n);
+        const utf8::Decoded d = utf8::decode_at(s, i);
+        out.push_back(d.cp);
+        i += d.len;
     }
     return out;
 }

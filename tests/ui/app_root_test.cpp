@@ -7,6 +7,7 @@
 #include <QWindow>
 
 #include "app_test_util.h"
+#include "ui/kit/parts.h"
 #include "ui/root.h"
 
 namespace korvix::uitest {
@@ -311,9 +312,9 @@ TEST_F(RootTest, ManyChangesInOneTurnRefreshOnce) {
     QCoreApplication::processEvents();
     EXPECT_EQ(root->sync_count(), before + 1);
     EXPECT_EQ(root->last_title(), "Renamed");
-    auto* body = root->findChild<WorkspacePlaceholder*>("workspace-placeholder");
-    ASSERT_NE(body, nullptr);
-    EXPECT_EQ(body->text(), "Renamed");
+    auto* title = root->findChild<Part*>("panes-title");
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), "Renamed");
 }
 
 }  // namespace

@@ -393,8 +393,10 @@ TEST_F(SidebarTest, ParkLaunchAndFolderItems) {
 TEST_F(SidebarTest, HideTheSidebarAndFooterControls) {
     click(el("open-settings"));
     EXPECT_TRUE(state().settings_open("main"));
+    // The panes area shows the settings page as its body, under its header titled "Settings".
     EXPECT_NE(el("settings-page"), nullptr);
-    EXPECT_EQ(el("panes"), nullptr);
+    EXPECT_EQ(el("split-view"), nullptr);
+    EXPECT_EQ(part(root(), "panes-title")->text(), "Settings");
     click(el("open-settings"));
     EXPECT_FALSE(state().settings_open("main"));
 
@@ -419,7 +421,7 @@ TEST_F(SidebarTest, HideTheSidebarAndFooterControls) {
 TEST_F(SidebarTest, MenuOpensAboveARowNearTheBottomOfAShortWindow) {
     MainWindow* w = window("main");
     for (int i = 0; i < 8; ++i) state().add_workspace();
-    w->resize(900, 560);
+    w->resize(900, 720);
     settle();
     auto card_below_row = [&](const QString& row_name) {
         QWidget* row = el(row_name);

@@ -8,15 +8,6 @@
 namespace korvix {
 namespace {
 
-constexpr std::array<std::string_view, 18> kPaths = {
-    "icons/sidebar.svg",       "icons/plus.svg",          "icons/minus.svg",
-    "icons/gear.svg",          "icons/dots.svg",          "icons/folder-open.svg",
-    "icons/x.svg",             "icons/play.svg",          "icons/caret-down.svg",
-    "icons/caret-right.svg",   "icons/prohibit.svg",      "icons/arrow-square-out.svg",
-    "icons/terminal-window.svg", "icons/squares-four.svg", "icons/arrow-left.svg",
-    "brand/wordmark.svg",      "brand/icon-back.svg",     "brand/icon-front.svg",
-};
-
 constexpr std::array<const char*, 3> kFontFiles = {
     ":/fonts/GeistMono-Regular.ttf",
     ":/fonts/GeistMono-Bold.ttf",
@@ -31,11 +22,11 @@ std::optional<QByteArray> read_resource(const QString& name) {
 
 }  // namespace
 
-const std::array<std::string_view, 18>& Assets::paths() { return kPaths; }
+const std::array<std::string_view, 18>& Assets::paths() { return kAssetPaths; }
 
 std::optional<QByteArray> Assets::load(std::string_view path) {
     // The table decides, not the resource system: Qt would normalise "icons/../icons/x.svg".
-    if (std::find(kPaths.begin(), kPaths.end(), path) == kPaths.end()) return std::nullopt;
+    if (std::find(kAssetPaths.begin(), kAssetPaths.end(), path) == kAssetPaths.end()) return std::nullopt;
     return read_resource(QStringLiteral(":/") + QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size())));
 }
 

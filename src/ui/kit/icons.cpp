@@ -12,13 +12,10 @@
 namespace korvix {
 namespace {
 
-constexpr std::array<std::string_view, kIconCount> kIconPaths = {
-    "icons/sidebar.svg",       "icons/plus.svg",          "icons/minus.svg",
-    "icons/gear.svg",          "icons/dots.svg",          "icons/folder-open.svg",
-    "icons/x.svg",             "icons/play.svg",          "icons/caret-down.svg",
-    "icons/caret-right.svg",   "icons/prohibit.svg",      "icons/arrow-square-out.svg",
-    "icons/terminal-window.svg", "icons/squares-four.svg", "icons/arrow-left.svg",
-};
+// The asset table holds the icons first, in the order of Icon.
+static_assert(kAssetPaths[static_cast<size_t>(Icon::Sidebar)] == "icons/sidebar.svg" &&
+              kAssetPaths[static_cast<size_t>(Icon::ArrowLeft)] == "icons/arrow-left.svg" &&
+              static_cast<size_t>(Icon::ArrowLeft) + 1 == kIconCount && kAssetPaths[kIconCount].starts_with("brand/"));
 
 struct Key {
     QString path;
@@ -34,7 +31,7 @@ size_t qHash(const Key& k, size_t seed = 0) { return ::qHashMulti(seed, k.path, 
 
 std::string_view icon_path(Icon icon) {
     const auto i = static_cast<size_t>(icon);
-    return i < kIconPaths.size() ? kIconPaths[i] : std::string_view{};
+    return i < static_cast<size_t>(kIconCount) ? kAssetPaths[i] : std::string_view{};
 }
 
 QImage icon_image(Icon icon, int px, const QColor& color, qreal dpr) {

@@ -8,6 +8,7 @@
 #include "ui/kit/icons.h"
 #include "ui/kit/qt_color.h"
 #include "ui/kit/theme_global.h"
+#include "ui/monitors/sidebar_resources.h"
 #include "ui/sidebar/workspace_menu.h"
 #include "ui/sidebar/workspace_row.h"
 
@@ -229,6 +230,12 @@ Sidebar::Sidebar(AppState& state, const WindowServices& services, QWidget* overl
     auto* rl = new QVBoxLayout(resources_slot_);
     rl->setContentsMargins(0, 0, 0, 0);
     rl->setSpacing(0);
+    resources_ = new SidebarResourcesPanel(
+        [this](MonitorKind kind) {
+            if (services_.open_popout) services_.open_popout(kind);
+        },
+        resources_slot_);
+    rl->addWidget(resources_);
     col->addWidget(resources_slot_);
 
     // Footer: the brand mark, the version and the settings button.
@@ -274,6 +281,8 @@ void Sidebar::sync(const WindowViewModel& vm, QWidget* rename_input) {
     const Workspace* menu_ws = menu_row ? vm.workspace(menu_row->workspace_id) : nullptr;
     if (menu_ws) menu_model = build_workspace_menu(*menu_ws, menu_row->confirming, vm.window_ids, vm.window_id);
 
+    // The panel follows every sample, also when nothing else changed.
+    resources_->sync(sidebar_resources_input(vm));
     if (model_ && *model_ == model && menu_model_ == menu_model && rename_input_ == rename_input) return;
     ++sync_changes_;
 

@@ -21,6 +21,7 @@ namespace korvix {
 
 class WorkspaceRow;
 class WorkspaceMenuCard;
+class SidebarResourcesPanel;
 
 // One terminal of the active workspace: its colour, name and the first line of its note.
 class PaneEntry final : public Part {
@@ -65,6 +66,7 @@ public:
 
     // Where the resources panel goes, between the workspace list and the footer.
     QWidget* resources_slot() const { return resources_slot_; }
+    SidebarResourcesPanel* resources() const { return resources_; }
     WorkspaceRow* row(const std::string& workspace_id) const;
     WorkspaceMenuCard* menu() const { return menu_; }
     QScrollArea* list() const { return list_; }
@@ -84,6 +86,7 @@ private:
     Part* parked_caret_ = nullptr;
     Part* parked_label_ = nullptr;
     QWidget* resources_slot_ = nullptr;
+    SidebarResourcesPanel* resources_ = nullptr;
     WorkspaceMenuCard* menu_ = nullptr;
     std::map<std::string, WorkspaceRow*> rows_;
     std::vector<PaneEntry*> entries_;

@@ -1,0 +1,229 @@
+// The panes area inside a real main window: terminal views without shells, the root's editor
+// fields, the sidebar's rows as drop targets, driven through the window system's path.
+#include <QLabel>
+#include <QWindow>
+
+#include "app_test_util.h"
+#include "terminal/view/view.h"
+#include "ui/drag.h"
+#include "ui/panes/pane_cell.h"
+#include "ui/panes/panes_area.h"
+#include "ui/root.h"
+#include "ui/sidebar/workspace_row.h"
+#include "ui/terminal_launcher.h"
+#include "ui/text_input.h"
+
+namespace korvix::uitest {
+namespace {
+
+QWidget* named(QWidget* root, const QString& name) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QWidget* found = nullptr;
+    for (QWidget* w : root->findChildren<QWidget*>(name)) {
+        if (!w->isVisibleTo(root)) continue;
+        EXPECT_EQ(found, nullptr) << "two widgets named " << name.toStdString();
+        found = w;
+    }
+    return found;
+}
+
+class PanesWindowTest : public ProgramTest {
+public:
+    // main: "Alpha" (pa1..pa4 in columns) and "Beta" (pb1).
+    void SetUp() override {
+        ProgramTest::SetUp();
+        StoreData data;
+        PersistedWorkspaces pw;
+        Workspace alpha = workspace("wa", "Alpha", "main", {pane("pa1"), pane("pa2"), pane("pa3"), pane("pa4")});
+        alpha.layout = LayoutMode::Columns;
+        pw.workspaces.push_back(alpha);
+        pw.workspaces.push_back(workspace("wb", "Beta", "main", {pane("pb1")}));
+        data.workspaces = pw;
+        write_store(data);
+        ProgramOptions o = options();
+        auto revealed = revealed_;
+        o.desktop.reveal_folder = [revealed](const std::string& folder) {
+            revealed->push_back(folder);
+            return true;
+        };
+        auto started = started_views;
+        // Real terminal views, fed by nothing: no shell runs.
+        o.start_terminal = [started](const TerminalSettings&, const Theme&, const std::string&, const std::string& pane,
+                                     std::function<void()>) -> Result<std::unique_ptr<TerminalSession>> {
+            session::TerminalConfig config;
+            config.font_family = "DejaVu Sans Mono";
+            auto* view = new TerminalView(config, nullptr, [](std::string_view) {});
+            (*started)[pane].push_back(view);
+            return std::unique_ptr<TerminalSession>(std::make_unique<ViewTerminalSession>(nullptr, view));
+        };
+        start(std::move(o));
+        ASSERT_TRUE(window("main"));
+        window("main")->resize(1280, 800);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window("main")));
+        settle();
+    }
+
+    void settle() {
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+
+    Root* root() const { return window("main")->root(); }
+    QWidget* el(const QString& name) const { return named(root(), name); }
+    QWindow* handle() const { return window("main")->windowHandle(); }
+    QPoint at(QWidget* w) const { return w->mapTo(window("main"), w->rect().center()); }
+    TerminalView* view(const std::string& pane) const { return terminal_view_of(state(), pane); }
+
+    void click(QWidget* w) {
+        ASSERT_NE(w, nullptr);
+        QTest::mouseClick(handle(), Qt::LeftButton, {}, at(w));
+        settle();
+    }
+
+    // Drags a pane header by the title's right end (free of buttons) to a point.
+    void drag_header(int index, QPoint to) {
+        QWidget* header = el(QString("pane-header:%1").arg(index));
+        ASSERT_NE(header, nullptr);
+        const QPoint from = header->mapTo(window("main"), QPoint(header->width() - 80, header->height() / 2));
+        QTest::mousePress(handle(), Qt::LeftButton, {}, from);
+        QTest::mouseMove(handle(), from + QPoint(0, 20));
+        QTest::mouseMove(handle(), to);
+        QTest::mouseRelease(handle(), Qt::LeftButton, {}, to);
+        settle();
+    }
+
+    std::vector<std::string> order(const std::string& ws) const {
+        std::vector<std::string> ids;
+        for (const Pane& p : state().find_workspace(ws)->panes) ids.push_back(p.id);
+        return ids;
+    }
+
+    std::shared_ptr<std::vector<std::string>> revealed_ = std::make_shared<std::vector<std::string>>();
+    std::shared_ptr<std::map<std::string, std::vector<TerminalView*>>> started_views =
+        std::make_shared<std::map<std::string, std::vector<TerminalView*>>>();
+};
+
+// A swap moves cells, never views: the focused terminal keeps the keyboard focus and no shell
+// starts again.
+TEST_F(PanesWindowTest, SwappingByHeaderKeepsTheViewsAndTheFocus) {
+    click(view("pa1"));
+    ASSERT_EQ(window("main")->focusWidget(), view("pa1"));
+    QWidget* cell = view("pa1")->parentWidget();
+    drag_header(0, at(el("pane:2")));
+    EXPECT_EQ(order("wa"), (std::vector<std::string>{"pa3", "pa2", "pa1", "pa4"}));
+    EXPECT_EQ(view("pa1")->parentWidget(), cell);
+    EXPECT_EQ(el("pane:2"), cell);
+    EXPECT_EQ(window("main")->focusWidget(), view("pa1"));
+    for (const char* id : {"pa1", "pa2", "pa3", "pa4"}) EXPECT_EQ((*started_views)[id].size(), 1u) << id;
+}
+
+// A header dropped on a sidebar row moves the terminal there; it keeps running and shows again
+// when that workspace is shown.
+TEST_F(PanesWindowTest, DroppingAHeaderOnAWorkspaceRowMovesThePane) {
+    TerminalView* moved = view("pa2");
+    auto* row = qobject_cast<WorkspaceRow*>(el("ws:1"));
+    ASSERT_NE(row, nullptr);
+    drag_header(1, at(row));
+    EXPECT_EQ(order("wa"), (std::vector<std::string>{"pa1", "pa3", "pa4"}));
+    EXPECT_EQ(order("wb"), (std::vector<std::string>{"pb1", "pa2"}));
+    EXPECT_EQ(moved->parentWidget(), nullptr) << "Beta is not shown: its view is handed back";
+    click(row);
+    ASSERT_EQ(state().active_workspace_id("main"), "wb");
+    EXPECT_EQ(view("pa2"), moved);
+    EXPECT_EQ(moved->parentWidget(), el("pane:1"));
+    EXPECT_TRUE(moved->isVisible());
+    EXPECT_EQ((*started_views)["pa2"].size(), 1u);
+}
+
+// The window's name and note fields sit in the editor card: every keystroke applies, Tab
+// alternates, Enter in the note adds a line, Ctrl+Enter closes and gives the terminal the focus.
+TEST_F(PanesWindowTest, TheEditorsFieldsApplyAsYouType) {
+    click(el("pane-title:2"));
+    QWidget* card = named(root(), "pane-editor");
+    ASSERT_NE(card, nullptr);
+    auto* name = qobject_cast<TextInput*>(named(root(), "pane-name-input"));
+    auto* note = qobject_cast<TextInput*>(named(root(), "pane-note-input"));
+    ASSERT_TRUE(name && note);
+    EXPECT_TRUE(card->isAncestorOf(name));
+    EXPECT_EQ(window("main")->focusWidget(), name);
+    EXPECT_EQ(name->placeholder(), QStringLiteral("Terminal 3"));
+    QTest::keyClicks(name, "  logs ");
+    settle();
+    EXPECT_EQ(state().find_workspace("wa")->panes[2].name, "logs");
+    EXPECT_EQ(qobject_cast<Part*>(el("pane:2")->findChild<Part*>("pane-name"))->text(), QStringLiteral("logs"));
+    QTest::keyClick(name, Qt::Key_Tab);
+    settle();
+    EXPECT_EQ(window("main")->focusWidget(), note);
+    QTest::keyClicks(note, "tail");
+    QTest::keyClick(note, Qt::Key_Return);
+    QTest::keyClicks(note, "grep");
+    settle();
+    EXPECT_EQ(state().find_workspace("wa")->panes[2].note, "tail\ngrep");
+    EXPECT_EQ(el("pane-title:2")->toolTip(), QStringLiteral("tail\ngrep"));
+    QTest::keyClick(note, Qt::Key_Return, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(state().editing(), std::nullopt);
+    EXPECT_EQ(named(root(), "pane-editor"), nullptr);
+    EXPECT_EQ(window("main")->focusWidget(), view("pa3"));
+}
+
+// A click outside the open editor closes it; a click on the layout button of an open picker
+// closes the picker instead of opening it again.
+TEST_F(PanesWindowTest, AClickOutsideClosesTheCards) {
+    click(el("pane-title:0"));
+    ASSERT_NE(named(root(), "pane-editor"), nullptr);
+    click(el("pane:3"));
+    EXPECT_EQ(state().editing(), std::nullopt);
+    EXPECT_EQ(named(root(), "pane-editor"), nullptr);
+
+    click(el("layout-button"));
+    ASSERT_NE(named(root(), "layout-picker"), nullptr);
+    click(el("layout-button"));
+    EXPECT_FALSE(state().popover());
+    EXPECT_EQ(named(root(), "layout-picker"), nullptr);
+    click(el("layout-button"));
+    click(el("layout:2"));
+    EXPECT_EQ(state().find_workspace("wa")->layout, LayoutMode::Rows);
+    EXPECT_EQ(named(root(), "layout-picker"), nullptr);
+}
+
+// The settings page is the body under a "Settings" header; closing it shows the same views again,
+// unmoved.
+TEST_F(PanesWindowTest, SettingsPageIsTheBodyAndTheTerminalsComeBackUnmoved) {
+    const QRect before = view("pa1")->geometry();
+    QWidget* cell = view("pa1")->parentWidget();
+    state().set_current_window("main");
+    state().toggle_settings_page();
+    settle();
+    ASSERT_TRUE(state().settings_open("main"));
+    EXPECT_EQ(qobject_cast<Part*>(el("panes-title"))->text(), QStringLiteral("Settings"));
+    EXPECT_NE(el("settings-page"), nullptr);
+    EXPECT_EQ(el("pane:0"), nullptr);
+    EXPECT_EQ(el("layout-button"), nullptr);
+    state().close_settings_page();
+    settle();
+    EXPECT_EQ(view("pa1")->parentWidget(), cell);
+    EXPECT_EQ(view("pa1")->geometry(), before);
+    EXPECT_TRUE(view("pa1")->isVisible());
+}
+
+// The folder button shows the pane's folder when it exists: its remembered one, else the
+// workspace's project folder; with neither it does nothing.
+TEST_F(PanesWindowTest, FolderButtonShowsAnExistingFolder) {
+    const std::string project = data_path().string();
+    click(el("pane-folder:0"));
+    EXPECT_TRUE(revealed_->empty());
+    state().set_workspace_folder("wa", project);
+    settle();
+    click(el("pane-folder:0"));
+    EXPECT_EQ(*revealed_, (std::vector<std::string>{project}));
+    // Text from the store is drawn as it is, never as markup.
+    state().set_pane_name("pa1", "<b>bold</b>");
+    settle();
+    EXPECT_EQ(qobject_cast<Part*>(el("pane:0")->findChild<Part*>("pane-name"))->text(), QStringLiteral("<b>bold</b>"));
+    EXPECT_TRUE(root()->panes()->findChildren<QLabel*>().isEmpty());
+}
+
+}  // namespace
+}  // namespace korvix::uitest
