@@ -138,6 +138,14 @@ void AppState::queue_startup_terminals() {
 }
 
 void AppState::run_startup_batch() {
+    if (quitting_) {
+        // The quit is on its way: no shell starts only to be stopped again.
+        startup_queue_.clear();
+        startup_waiting_.clear();
+        startup_focus_.reset();
+        startup_task_.reset();
+        return;
+    }
     std::vector<PendingStart> batch;
     // Chosen now, not when queued: a pane closed or a workspace parked meanwhile starts nothing.
     while (!startup_queue_.empty() && batch.size() < kStartBatch) {

@@ -200,7 +200,14 @@ TEST(LaunchApp, QuitDuringStartUpStopsTheRest) {
     ASSERT_TRUE(l.h.clock.fire_next());
     ASSERT_TRUE(l.h.clock.fire_next());
     ASSERT_EQ(l.h.launcher.started.size(), 2 * AppState::kStartBatch);
+    // Asked to quit, the platform closes the windows and runs the quit hook a little later: the
+    // turns in between start nothing.
+    l.windows.on_quit = nullptr;
     on_quit(s, l.windows);
+    l.h.clock.fire_next();
+    EXPECT_EQ(l.h.launcher.started.size(), 2 * AppState::kStartBatch);
+    EXPECT_FALSE(s.starting_up());
+    l.host.hook();
     EXPECT_TRUE(s.is_shut_down());
     EXPECT_FALSE(s.starting_up());
     l.h.clock.advance(60000);
