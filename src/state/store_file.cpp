@@ -1,9 +1,5 @@
 #include "state/store_file.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "platform/files.h"
@@ -26,7 +22,7 @@ bool present(const fs::path& p) {
     return !ec && fs::exists(st);
 }
 
-// Text the program never reads: what is not a regular file.
+// The cause given for a path that is not a regular file (a FIFO, a device, a folder).
 constexpr const char* kNotRegular = "not a regular file";
 
 Result<std::string> read_all(const fs::path& path) {
