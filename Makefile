@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 
 PACKAGES := cmake ninja-build g++ pkg-config \
 	libgtest-dev libgmock-dev libbenchmark-dev \
-	nlohmann-json3-dev libutf8proc-dev libre2-dev libssl-dev libcurl4-openssl-dev \
+	libutf8proc-dev libre2-dev libssl-dev libcurl4-openssl-dev \
 	qt6-base-dev qt6-svg-dev libgl-dev \
 	xvfb xauth xdotool procps fonts-dejavu-core
 
