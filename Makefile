@@ -4,13 +4,13 @@ JOBS ?= $(shell nproc)
 
 PACKAGES := cmake ninja-build g++ pkg-config \
 	libgtest-dev libgmock-dev libbenchmark-dev \
-	nlohmann-json3-dev libutf8proc-dev libre2-dev libssl-dev libcurl4-openssl-dev \
+	libutf8proc-dev libre2-dev libssl-dev libcurl4-openssl-dev \
 	qt6-base-dev qt6-svg-dev libgl-dev \
 	xvfb xauth xdotool procps fonts-dejavu-core
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: deps configure build test run clean
+.PHONY: deps configure build program test run clean
 
 deps:
 	@missing=""; \
@@ -29,16 +29,27 @@ configure: deps
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-test: build
+# The program alone, without the tests and benchmarks.
+program: configure
+	cmake --build $(BUILD) -j $(JOBS) --target korvix
+
+# The project's own test run (and CI, which runs it) treats compiler warnings as errors.
+test: configure
+	@grep -q '^KORVIX_WERROR:BOOL=ON$$' $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) -DKORVIX_WERROR=ON
+	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-# Starts the program on the current display; without one it says how to run it under Xvfb.
-run: build
+# korvix is a desktop program: without a display there is nothing to show it on, so this looks
+# for one before installing or building anything.
+run:
 	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
-	  echo "No display found. To run korvix under a virtual display:"; \
+	  echo "korvix needs a desktop session, and this shell has none (DISPLAY and WAYLAND_DISPLAY are unset)."; \
+	  echo "Run 'make run' from a terminal of your desktop."; \
+	  echo "To try it without one, build it with 'make program' and start it on a virtual display:"; \
 	  echo "  xvfb-run -a -s '-screen 0 1600x1000x24' env QT_QPA_PLATFORM=xcb $(BUILD)/src/ui/korvix"; \
 	  exit 1; \
 	fi
+	@$(MAKE) --no-print-directory program
 	$(BUILD)/src/ui/korvix
 
 clean:

@@ -23,7 +23,7 @@ StoreData big_store() {
     for (int w = 0; w < 50; ++w) {
         std::vector<Pane> panes;
         for (int p = 0; p < 10; ++p) {
-            Pane pane = testing::pane("p" + std::to_string(w) + "_" + std::to_string(p),
+            Pane pane = testing::pane(testing::numbered(testing::numbered("p", w) + "_", p),
                                       static_cast<PaneColor>(p % kPaneColorCount));
             pane.name = p % 3 == 0 ? "" : "terminal " + std::to_string(p);
             pane.note = p % 2 == 0 ? "a note\nwith two lines" : "";

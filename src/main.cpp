@@ -11,10 +11,19 @@ namespace {
 
 QtMessageHandler qt_default_handler = nullptr;
 
-// Shaping text in scripts the fonts do not cover makes Qt warn once per font and script; a
-// terminal showing arbitrary output would fill standard error with it.
-void quiet_font_warnings(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (type == QtWarningMsg && message.trimmed().startsWith(QLatin1String("OpenType support missing for"))) return;
+// Warnings about nothing the user can act on stay off standard error:
+// - shaping text in scripts the fonts do not cover makes Qt warn once per font and script, and a
+//   terminal showing arbitrary output would fill standard error with it;
+// - a session without XDG_RUNTIME_DIR (a console login, su, ssh -X) makes Qt say so at every start,
+//   though it then uses a private folder of its own.
+bool quiet_warning(const QString& message) {
+    const QString text = message.trimmed();
+    return text.startsWith(QLatin1String("OpenType support missing for")) ||
+           text.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set"));
+}
+
+void quiet_warnings(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtWarningMsg && quiet_warning(message)) return;
     if (qt_default_handler) qt_default_handler(type, context, message);
 }
 
@@ -23,7 +32,7 @@ void quiet_font_warnings(QtMsgType type, const QMessageLogContext& context, cons
 int main(int argc, char** argv) {
     // The network library's global set-up must precede every thread.
     korvix::updater::init_network();
-    qt_default_handler = qInstallMessageHandler(quiet_font_warnings);
+    qt_default_handler = qInstallMessageHandler(quiet_warnings);
     QApplication app(argc, argv);
     QApplication::setApplicationName("korvix");
     korvix::install_tip_bubbles(&app);

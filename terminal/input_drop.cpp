@@ -193,7 +193,7 @@ std::string quote_posix(const std::string& path, ShellKind shell) {
         if (shell == ShellKind::PosixAnsiC) return ansi_c_quoted(path);
         if (shell == ShellKind::Fish) {
             return join_runs(path, "", fish_single_quoted, [](char32_t cp) {
-                char buf[8];
+                char buf[16];  // a backslash, "u" and up to six hex digits
                 std::snprintf(buf, sizeof buf, "\\u%04X", static_cast<unsigned>(cp));
                 return std::string(buf);
             });

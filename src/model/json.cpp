@@ -285,12 +285,10 @@ private:
         } else if (res.ec != std::errc()) {
             return fail("invalid number");
         }
+        // A token with a minus sign, -0 included, is never an unsigned number.
         if (v.integer && !v.negative) {
             const auto r = std::from_chars(token.data(), token.data() + token.size(), v.uinteger);
             v.fits_u64 = r.ec == std::errc();
-        } else if (v.integer && v.number == 0.0) {
-            v.fits_u64 = true;  // -0 is zero
-            v.uinteger = 0;
         }
         return true;
     }

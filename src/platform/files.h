@@ -1,6 +1,9 @@
 #pragma once
-// File writes that survive a crash or power loss at any moment.
+// File writes that survive a crash or power loss at any moment, and bounded reads of files that
+// anyone may have put in the program's place.
+#include <cstdint>
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 #include "util/result.h"
@@ -9,6 +12,23 @@ namespace korvix::platform {
 
 // Creates or truncates the file, writes all bytes and forces them to disk before returning.
 Result<void> write_file_synced(const std::filesystem::path& path, std::string_view bytes);
+
+// The outcome of reading a whole file that must be a regular one.
+struct FileRead {
+    enum class Status {
+        Read,        // bytes holds the whole file
+        NotRegular,  // a folder, a FIFO, a device, or a link to one: not opened for reading
+        TooLarge,    // a regular file above the limit; nothing kept
+        Failed,      // it could not be examined, opened or read (error says why)
+    };
+    Status status = Status::Failed;
+    std::string bytes;
+    std::string error;
+};
+
+// Reads the whole file when it is a regular file (links followed) of at most `limit` bytes. A FIFO
+// or a device never blocks the call and is never read.
+FileRead read_regular_file(const std::filesystem::path& path, uint64_t limit);
 
 // Moves `from` over `to` in one step (the target is always either the old or the new file) and
 // makes the change of the folder durable.

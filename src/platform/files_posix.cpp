@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -36,6 +37,50 @@ Result<void> write_file_synced(const std::filesystem::path& path, std::string_vi
     }
     if (::close(fd) != 0) return errno_error(what, errno);
     return {};
+}
+
+FileRead read_regular_file(const std::filesystem::path& path, uint64_t limit) {
+    FileRead out;
+    // Examined before it is opened: opening a device can already do something.
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0) {
+        out.error = std::strerror(errno);
+        return out;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        out.status = FileRead::Status::NotRegular;
+        return out;
+    }
+    // Non-blocking, in case something else has taken the name since: a FIFO opens at once.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        out.error = std::strerror(errno);
+        return out;
+    }
+    auto done = [fd, &out](FileRead::Status status, int err = 0) {
+        ::close(fd);
+        out.status = status;
+        if (err) out.error = std::strerror(err);
+        if (status != FileRead::Status::Read) out.bytes.clear();
+        return out;
+    };
+    if (::fstat(fd, &st) != 0) return done(FileRead::Status::Failed, errno);
+    if (!S_ISREG(st.st_mode)) return done(FileRead::Status::NotRegular);
+    if (static_cast<uint64_t>(st.st_size) > limit) return done(FileRead::Status::TooLarge);
+    out.bytes.reserve(static_cast<size_t>(st.st_size));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return done(FileRead::Status::Failed, errno);
+        }
+        if (n == 0) break;
+        // The file may grow while it is read.
+        if (out.bytes.size() + static_cast<size_t>(n) > limit) return done(FileRead::Status::TooLarge);
+        out.bytes.append(buffer, static_cast<size_t>(n));
+    }
+    return done(FileRead::Status::Read);
 }
 
 Result<void> replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {

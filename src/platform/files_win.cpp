@@ -7,7 +7,7 @@
 namespace korvix::platform {
 namespace {
 
-Error last_error(const std::string& what) {
+std::string last_error_text() {
     const DWORD code = GetLastError();
     char* text = nullptr;
     const DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
@@ -16,8 +16,10 @@ Error last_error(const std::string& what) {
     std::string msg = n ? std::string(text, n) : "error " + std::to_string(code);
     if (text) LocalFree(text);
     while (!msg.empty() && (msg.back() == '\n' || msg.back() == '\r' || msg.back() == '.')) msg.pop_back();
-    return Error(msg).context(what);
+    return msg;
 }
+
+Error last_error(const std::string& what) { return Error(last_error_text()).context(what); }
 
 }  // namespace
 
@@ -43,6 +45,51 @@ Result<void> write_file_synced(const std::filesystem::path& path, std::string_vi
     }
     if (!CloseHandle(h)) return last_error(what);
     return {};
+}
+
+FileRead read_regular_file(const std::filesystem::path& path, uint64_t limit) {
+    FileRead out;
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        out.error = last_error_text();
+        return out;
+    }
+    if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) {
+        out.status = FileRead::Status::NotRegular;
+        return out;
+    }
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        out.error = last_error_text();
+        return out;
+    }
+    auto done = [h, &out](FileRead::Status status) {
+        CloseHandle(h);
+        out.status = status;
+        if (status != FileRead::Status::Read) out.bytes.clear();
+        return out;
+    };
+    // A name can lead to a pipe or a console as well as to a file on a disk.
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &info) ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return done(FileRead::Status::NotRegular);
+    const uint64_t size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    if (size > limit) return done(FileRead::Status::TooLarge);
+    out.bytes.reserve(static_cast<size_t>(size));
+    char buffer[65536];
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(h, buffer, sizeof buffer, &got, nullptr)) {
+            out.error = last_error_text();
+            return done(FileRead::Status::Failed);
+        }
+        if (got == 0) break;
+        if (out.bytes.size() + got > limit) return done(FileRead::Status::TooLarge);
+        out.bytes.append(buffer, got);
+    }
+    return done(FileRead::Status::Read);
 }
 
 Result<void> replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {

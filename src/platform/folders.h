@@ -13,4 +13,8 @@ std::optional<std::filesystem::path> roaming_data_folder();
 // The user's profile (home) folder, or nothing.
 std::optional<std::string> profile_folder();
 
+// Whether this process may make the folder its working folder (search permission on POSIX,
+// traverse access on Windows). A path given as UTF-8.
+bool can_enter_folder(const std::string& path);
+
 }  // namespace korvix::platform

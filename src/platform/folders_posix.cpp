@@ -26,4 +26,6 @@ std::optional<std::string> profile_folder() {
     return std::nullopt;
 }
 
+bool can_enter_folder(const std::string& path) { return !path.empty() && ::access(path.c_str(), X_OK) == 0; }
+
 }  // namespace korvix::platform

@@ -33,4 +33,15 @@ std::optional<std::string> profile_folder() {
     return out;
 }
 
+bool can_enter_folder(const std::string& path) {
+    if (path.empty()) return false;
+    const std::filesystem::path p(std::u8string(path.begin(), path.end()));
+    // A folder opens only with backup semantics; traverse access is what a working folder needs.
+    HANDLE h = CreateFileW(p.c_str(), FILE_TRAVERSE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(h);
+    return true;
+}
+
 }  // namespace korvix::platform

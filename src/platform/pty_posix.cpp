@@ -16,11 +16,10 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -86,6 +85,52 @@ bool wait_readable(int fd, int timeout_ms) {
     }
 }
 
+// (process id, session id) of every process, from one pass over /proc. Linux only: elsewhere the
+// list is empty and the shells pass the hang-up on themselves.
+struct SessionMember {
+    pid_t pid;
+    pid_t session;
+};
+
+std::vector<SessionMember> session_members() {
+    std::vector<SessionMember> out;
+    DIR* dir = ::opendir("/proc");
+    if (!dir) return out;
+    while (dirent* e = ::readdir(dir)) {
+        char* end = nullptr;
+        const long p = std::strtol(e->d_name, &end, 10);
+        if (!end || *end != '\0' || p <= 0) continue;
+        char path[64];
+        std::snprintf(path, sizeof path, "/proc/%ld/stat", p);
+        const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;  // gone meanwhile
+        char buf[512];
+        const ssize_t n = ::read(fd, buf, sizeof buf - 1);
+        ::close(fd);
+        if (n <= 0) continue;
+        buf[n] = '\0';
+        // The fields after the command name, which sits in parentheses and may hold anything:
+        // state, parent, process group, session.
+        const char* close = std::strrchr(buf, ')');
+        if (!close || close[1] != ' ' || close[2] == '\0') continue;
+        const char* at = close + 3;
+        long fields[3] = {0, 0, 0};
+        bool ok = true;
+        for (long& f : fields) {
+            char* stop = nullptr;
+            f = std::strtol(at, &stop, 10);
+            if (stop == at) {
+                ok = false;
+                break;
+            }
+            at = stop;
+        }
+        if (ok) out.push_back({static_cast<pid_t>(p), static_cast<pid_t>(fields[2])});
+    }
+    ::closedir(dir);
+    return out;
+}
+
 // One started program: its pid, a pidfd, and the exit status once reaped. Reaping happens under
 // the lock, so the pid (which is also the process group and session id) is never signalled after
 // it could have been reused.
@@ -96,6 +141,8 @@ struct ChildState {
     bool reaped = false;
     int status = 0;
     std::atomic<bool> kill_started{false};
+    std::mutex hang_up_mutex;
+    bool hung_up = false;
 
     static int exit_code(int st) {
         if (WIFEXITED(st)) return WEXITSTATUS(st);
@@ -131,30 +178,38 @@ struct ChildState {
         if (!reaped) ::kill(-pid, sig);
     }
 
-    // Hangs up every process of the child's session (jobs run in their own groups), the way a
-    // terminal hang-up would. Linux only: other systems rely on the shell passing SIGHUP on.
-    void hang_up_session() {
+    // Sends a signal to every process of the child's session but the child (jobs run in groups of
+    // their own), as listed by session_members(). While the child is not reaped its pid, which is
+    // the session id, cannot have been reused, so a listed member is one.
+    void signal_session(int sig, const std::vector<SessionMember>& members) {
         std::lock_guard lock(mutex);
         if (reaped) return;
-        DIR* dir = ::opendir("/proc");
-        if (!dir) return;
-        while (dirent* e = ::readdir(dir)) {
-            char* end = nullptr;
-            long p = std::strtol(e->d_name, &end, 10);
-            if (!end || *end != '\0' || p <= 0 || p == pid) continue;
-            std::ifstream f(std::string("/proc/") + e->d_name + "/stat");
-            std::string line;
-            if (!std::getline(f, line)) continue;
-            // Fields after the command name, which sits in parentheses and may hold anything.
-            auto close = line.rfind(')');
-            if (close == std::string::npos) continue;
-            std::istringstream rest(line.substr(close + 1));
-            std::string state;
-            long ppid = 0, pgrp = 0, session = 0;
-            if (!(rest >> state >> ppid >> pgrp >> session)) continue;
-            if (session == pid) ::kill(static_cast<pid_t>(p), SIGHUP);
+        for (const SessionMember& m : members) {
+            if (m.session != pid || m.pid == pid) continue;
+            ::kill(m.pid, sig);
+            if (sig == SIGHUP) ::kill(m.pid, SIGCONT);  // a stopped job would not see it
         }
-        ::closedir(dir);
+    }
+
+    // Hangs up the whole session once: every process of it, then the shell's own group. The
+    // first caller does it; another one waits until it is done, so a program that ends right
+    // after asking a shell to stop still hangs up every process before it goes. `members` may be
+    // given when many shells stop at once (one pass over /proc for all of them).
+    void hang_up(const std::vector<SessionMember>* members = nullptr) {
+        std::lock_guard lock(hang_up_mutex);
+        if (hung_up) return;
+        hung_up = true;
+        signal_session(SIGHUP, members ? *members : session_members());
+        signal_group(SIGHUP);
+        signal_group(SIGCONT);  // a stopped group would not see the hang-up
+    }
+
+    // For a shell that outlived the hang-up: it ignores it, and so do the jobs it started, which
+    // would run on with nobody to end them. The session goes first, while the shell still holds
+    // its id.
+    void kill_session(const std::vector<SessionMember>* members = nullptr) {
+        signal_session(SIGKILL, members ? *members : session_members());
+        signal_group(SIGKILL);
     }
 
     bool wait_exit(int timeout_ms) {
@@ -203,7 +258,8 @@ void remove_pending_kill(const ChildState* child) {
     std::erase_if(kills.children, [&](const auto& c) { return c.first.get() == child; });
 }
 
-// At exit: each pending shell gets what is left of its grace time, then its group is killed.
+// At exit: the hang-up reaches every pending shell's session (its stopping thread may not have
+// run yet), then each shell gets what is left of its grace time, then its group is killed.
 void finish_pending_kills() {
     std::vector<std::pair<std::shared_ptr<ChildState>, std::chrono::steady_clock::time_point>> children;
     {
@@ -211,6 +267,10 @@ void finish_pending_kills() {
         std::lock_guard lock(kills.mutex);
         children = kills.children;
     }
+    if (children.empty()) return;
+    const std::vector<SessionMember> members = session_members();
+    for (auto& [child, started] : children) child->hang_up(&members);
+    std::vector<std::shared_ptr<ChildState>> survivors;
     for (auto& [child, started] : children) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             started + std::chrono::milliseconds(kill_grace_ms) - std::chrono::steady_clock::now());
@@ -219,17 +279,18 @@ void finish_pending_kills() {
             child->try_reap();
             continue;
         }
-        child->signal_group(SIGKILL);
+        survivors.push_back(child);
     }
+    if (survivors.empty()) return;
+    const std::vector<SessionMember> left_over = session_members();
+    for (auto& child : survivors) child->kill_session(&left_over);
 }
 
 // Hang up, give the shell half a second, then kill its group; reap in the end.
 void kill_and_reap(const std::shared_ptr<ChildState>& child) {
-    child->hang_up_session();
-    child->signal_group(SIGHUP);
-    child->signal_group(SIGCONT);  // a stopped group would not see the hang-up
+    child->hang_up();
     if (!child->wait_exit(kill_grace_ms)) {
-        child->signal_group(SIGKILL);
+        child->kill_session();
         child->wait_exit(-1);
     }
     child->try_reap();

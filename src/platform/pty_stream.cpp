@@ -123,12 +123,20 @@ PtyInput::~PtyInput() {
     if (thread_.joinable()) thread_.join();
 }
 
-void PtyInput::write(std::string_view bytes) {
+void PtyInput::write(std::string_view bytes) { push(bytes, false); }
+
+void PtyInput::write_reply(std::string_view bytes) { push(bytes, true); }
+
+void PtyInput::push(std::string_view bytes, bool reply) {
     if (bytes.empty()) return;
     {
         std::lock_guard lock(mutex_);
         if (failed_ || stopping_) return;
-        queue_.emplace_back(bytes);
+        if (reply) {
+            if (reply_bytes_ + bytes.size() > reply_limit) return;
+            reply_bytes_ += bytes.size();
+        }
+        queue_.push_back(Block{std::string(bytes), reply});
         bytes_ += bytes.size();
     }
     wake_.notify_one();
@@ -151,7 +159,9 @@ void PtyInput::run() {
             std::unique_lock lock(mutex_);
             wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
             if (stopping_) return;
-            block = std::move(queue_.front());
+            // An answer taken for writing no longer counts against the bound of waiting ones.
+            if (queue_.front().reply) reply_bytes_ -= queue_.front().bytes.size();
+            block = std::move(queue_.front().bytes);
             queue_.pop_front();
         }
         size_t done = 0;
@@ -173,6 +183,7 @@ void PtyInput::run() {
             failed_ = true;
             queue_.clear();
             bytes_ = 0;
+            reply_bytes_ = 0;
         }
     }
 }

@@ -6,7 +6,9 @@
 // grow. The consumer pops chunks in order and then exactly one end marker.
 //
 // PtyInput writes to the console from a thread of its own, in order; write() only queues, so a
-// program that stops reading never blocks the caller.
+// program that stops reading never blocks the caller. Answers to the program's own queries queue
+// in the same order but are bounded: a program that floods queries without reading its input
+// must not grow memory, nor have the answers typed into the shell long after.
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -79,6 +81,9 @@ private:
 
 class PtyInput {
 public:
+    // Answers waiting beyond this many bytes make further answers be dropped.
+    static constexpr size_t reply_limit = 64 * 1024;
+
     static Result<std::unique_ptr<PtyInput>> start(std::unique_ptr<PtyWriter> writer);
     // Drops what was not written yet and waits for the writer thread.
     ~PtyInput();
@@ -88,6 +93,9 @@ public:
     // Queues the bytes; never waits for the console. After a write error the console is gone
     // and further bytes are dropped.
     void write(std::string_view bytes);
+    // Queues an answer to a query of the program (device attributes, cursor position, colours)
+    // unless reply_limit bytes of answers already wait; then it is dropped whole, silently.
+    void write_reply(std::string_view bytes);
     // Bytes queued and not yet written.
     size_t pending_bytes() const;
     // True once a write to the console failed.
@@ -100,8 +108,15 @@ private:
     std::unique_ptr<PtyWriter> writer_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;
-    std::deque<std::string> queue_;
+    struct Block {
+        std::string bytes;
+        bool reply = false;
+    };
+    void push(std::string_view bytes, bool reply);
+
+    std::deque<Block> queue_;
     size_t bytes_ = 0;
+    size_t reply_bytes_ = 0;  // of the answers still in the queue
     bool failed_ = false;
     bool stopping_ = false;
     std::thread thread_;

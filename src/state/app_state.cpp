@@ -26,9 +26,12 @@ AppState::AppState(StoreData data, bool saves_blocked, AppPorts ports)
     }
     if (ports_.make_resource_feed) resource_feed_ = ports_.make_resource_feed(data_.settings.resources.intervalMs);
     fix_active_workspaces();
-    start_missing_terminals();
-    if (const Workspace* ws = active_workspace(std::string(default_window_id())); ws && ws->activePaneId)
+    queue_startup_terminals();
+    if (const Workspace* ws = active_workspace(std::string(default_window_id())); ws && ws->activePaneId) {
         focus_request_ = *ws->activePaneId;
+        // Taken by the first frame, before that pane's shell runs: asked again once it does.
+        startup_focus_ = *ws->activePaneId;
+    }
     start_cwd_poll();
 }
 
@@ -38,6 +41,7 @@ AppState::~AppState() {
     save_task_.reset();
     cwd_poll_task_.reset();
     update_check_task_.reset();
+    startup_task_.reset();
     while (!terminals_.empty()) stop_terminal(terminals_.begin()->first);
 }
 
@@ -267,6 +271,10 @@ void AppState::shutdown() {
     save_task_.reset();
     cwd_poll_task_.reset();
     update_check_task_.reset();
+    // Shells still waiting for their turn never start: their panes reopen at the next start.
+    startup_task_.reset();
+    startup_queue_.clear();
+    startup_waiting_.clear();
     while (!terminals_.empty()) stop_terminal(terminals_.begin()->first);
     save_store();
     shut_down_ = true;

@@ -3,6 +3,7 @@
 // running terminals and the update status, with every operation on them. Plain C++; everything
 // that leaves the state goes through the ports it is built with. UI thread only.
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -75,11 +76,15 @@ public:
     inline static constexpr std::chrono::milliseconds kCwdPollInterval{5000};
     inline static constexpr std::chrono::milliseconds kFirstUpdateCheck{10000};
     inline static constexpr std::chrono::milliseconds kUpdateCheckInterval{21600 * 1000};
+    // Shells started per turn of the event loop while the stored workspaces come up.
+    inline static constexpr size_t kStartBatch = 2;
     inline static constexpr size_t kNameChars = 60;
     inline static constexpr size_t kNoteChars = 2000;
 
-    // Builds the state from the store record loaded once at start-up. Starts the resource feed,
-    // the terminals of every unparked workspace and the working-folder poll.
+    // Builds the state from the store record loaded once at start-up. Starts the resource feed and
+    // the working-folder poll, and queues the terminals of every unparked workspace: they start
+    // from the event loop, kStartBatch at a time in workspace and pane order, so the windows open
+    // (and a quit is heard) before the last shell runs.
     AppState(StoreData data, bool saves_blocked, AppPorts ports);
     ~AppState();
     AppState(const AppState&) = delete;
@@ -112,6 +117,8 @@ public:
     bool quitting() const { return quitting_; }
     bool save_pending() const { return save_task_ != nullptr; }
     bool has_terminal(const std::string& pane_id) const { return terminals_.count(pane_id) != 0; }
+    // Whether shells of the start-up are still waiting for their turn.
+    bool starting_up() const { return !startup_waiting_.empty(); }
     TerminalSession* terminal(const std::string& pane_id) const;
     std::vector<std::string> terminal_ids() const;
 
@@ -212,7 +219,10 @@ public:
     void reset_settings();
 
     // ---- Terminals ----
+    // Starts at once every pane that should run a shell and has none, except those the start-up
+    // has queued (they come in their turn).
     void start_missing_terminals();
+    // The first folder of the start order that exists and can be entered.
     std::string new_terminal_folder(const Workspace& workspace, const std::string& pane_id) const;
     std::optional<std::string> pane_folder(const std::string& pane_id) const;
     // pane id -> folder for every pane of the workspace that has one (see pane_folder).
@@ -258,8 +268,22 @@ private:
     std::vector<Workspace>* workspace_list();
     const std::vector<Workspace>* workspace_list() const;
     // The one way a terminal leaves the map: remove the entry, kill the shell, then drop it.
-    void stop_terminal(const std::string& pane_id);
+    void stop_terminal(const std::string& id);
     void insert_terminal(const std::string& pane_id, std::unique_ptr<TerminalSession> session);
+    // One shell to start, with its folder and the folders passed over on the way (they exist but
+    // refuse to be entered).
+    struct PendingStart {
+        std::string pane_id;
+        std::string folder;
+        std::vector<std::string> refused;
+    };
+    std::string choose_start_folder(const Workspace& workspace, const std::string& pane_id,
+                                    std::vector<std::string>* refused) const;
+    void start_sessions(const std::vector<PendingStart>& starts);
+    // The first unparked workspace that holds the pane: the one its shell belongs to.
+    const Workspace* running_workspace_of(const std::string& pane_id) const;
+    void queue_startup_terminals();
+    void run_startup_batch();
     bool qualifies(const std::string& folder) const;
     std::optional<FolderPair> reported_pair(const std::string& pane_id, const TerminalSession& session) const;
     template <class F>
@@ -293,6 +317,12 @@ private:
     std::unique_ptr<TimerHandle> save_task_;
     std::unique_ptr<TimerHandle> cwd_poll_task_;
     std::unique_ptr<TimerHandle> update_check_task_;
+    // Start-up: pane ids whose shells wait for their batch, in order, and the same as a set.
+    std::unique_ptr<TimerHandle> startup_task_;
+    std::deque<std::string> startup_queue_;
+    std::set<std::string> startup_waiting_;
+    // The pane the first window focuses, once its shell runs.
+    std::optional<std::string> startup_focus_;
 
     std::optional<UpdateInfo> available_update_;
     UpdateStatus update_status_;

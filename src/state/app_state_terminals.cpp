@@ -8,7 +8,9 @@
 
 namespace korvix {
 
-void AppState::stop_terminal(const std::string& pane_id) {
+void AppState::stop_terminal(const std::string& id) {
+    // The id may be the key of the entry erased below (quit walks the map by its keys).
+    const std::string pane_id = id;
     auto it = terminals_.find(pane_id);
     if (it == terminals_.end()) return;
     std::unique_ptr<TerminalSession> session = std::move(it->second);
@@ -28,13 +30,27 @@ bool AppState::qualifies(const std::string& folder) const {
     return !folder.empty() && ports_.files->is_directory(folder);
 }
 
-std::string AppState::new_terminal_folder(const Workspace& workspace, const std::string& pane_id) const {
-    if (auto it = data_.paneCwds.find(pane_id); it != data_.paneCwds.end() && qualifies(it->second))
+std::string AppState::choose_start_folder(const Workspace& workspace, const std::string& pane_id,
+                                          std::vector<std::string>* refused) const {
+    // A folder that exists but refuses this user would leave the pane without a shell: the next
+    // folder of the order is taken instead, and the refused one is named.
+    auto enterable = [&](const std::string& folder) {
+        if (ports_.files->can_enter(folder)) return true;
+        if (refused && std::find(refused->begin(), refused->end(), folder) == refused->end()) refused->push_back(folder);
+        return false;
+    };
+    if (auto it = data_.paneCwds.find(pane_id);
+        it != data_.paneCwds.end() && qualifies(it->second) && enterable(it->second))
         return it->second;
-    if (qualifies(workspace.folder)) return workspace.folder;
-    if (qualifies(data_.settings.terminal.startDirectory)) return data_.settings.terminal.startDirectory;
-    if (auto home = ports_.files->profile_folder(); home && !home->empty()) return *home;
+    if (qualifies(workspace.folder) && enterable(workspace.folder)) return workspace.folder;
+    const std::string& start = data_.settings.terminal.startDirectory;
+    if (qualifies(start) && enterable(start)) return start;
+    if (auto home = ports_.files->profile_folder(); home && !home->empty() && enterable(*home)) return *home;
     return ".";
+}
+
+std::string AppState::new_terminal_folder(const Workspace& workspace, const std::string& pane_id) const {
+    return choose_start_folder(workspace, pane_id, nullptr);
 }
 
 std::optional<std::string> AppState::pane_folder(const std::string& pane_id) const {
@@ -52,24 +68,45 @@ std::map<std::string, std::string> AppState::collect_pane_folders(const Workspac
     return folders;
 }
 
+const Workspace* AppState::running_workspace_of(const std::string& pane_id) const {
+    const auto* list = workspace_list();
+    if (!list) return nullptr;
+    for (const Workspace& ws : *list) {
+        if (ws.parked) continue;
+        for (const Pane& pane : ws.panes)
+            if (pane.id == pane_id) return &ws;
+    }
+    return nullptr;
+}
+
 void AppState::start_missing_terminals() {
     const auto* list = workspace_list();
     if (!list) return;
-    // Select every pair first, with its folder, against the map as it is now. A pane id that
+    // Select every start first, with its folder, against the map as it is now. A pane id that
     // appears twice (a hand-edited store) gets one shell, not two.
-    std::vector<std::pair<std::string, std::string>> wanted;
+    std::vector<PendingStart> wanted;
     std::set<std::string> chosen;
     for (const Workspace& ws : *list) {
         if (ws.parked) continue;
         for (const Pane& pane : ws.panes) {
-            if (terminals_.count(pane.id) || !chosen.insert(pane.id).second) continue;
-            wanted.emplace_back(pane.id, new_terminal_folder(ws, pane.id));
+            if (terminals_.count(pane.id) || startup_waiting_.count(pane.id) || !chosen.insert(pane.id).second) continue;
+            PendingStart start{pane.id, {}, {}};
+            start.folder = choose_start_folder(ws, pane.id, &start.refused);
+            wanted.push_back(std::move(start));
         }
     }
-    if (wanted.empty()) return;
+    start_sessions(wanted);
+}
+
+void AppState::start_sessions(const std::vector<PendingStart>& starts) {
+    if (starts.empty()) return;
     const Theme theme = ports_.theme->current();
     const TerminalSettings settings = data_.settings.terminal;
-    for (auto& [pane_id, folder] : wanted) {
+    for (const PendingStart& start : starts) {
+        const std::string& pane_id = start.pane_id;
+        for (const std::string& folder : start.refused)
+            ports_.errors->line("cannot enter the folder " + folder + "; the shell for " + pane_id + " starts in " +
+                                start.folder + " instead");
         std::weak_ptr<char> alive = alive_;
         // The exit may be reported after this shell was stopped and a new one started for the same
         // pane (park, then launch): only the shell that holds the token may close the pane.
@@ -78,7 +115,7 @@ void AppState::start_missing_terminals() {
         auto on_exit = [this, alive, mine, id = pane_id] {
             if (alive.lock() && mine.lock()) close_pane_if_running(id);
         };
-        auto started = ports_.launcher->start(settings, theme, folder, pane_id, std::move(on_exit));
+        auto started = ports_.launcher->start(settings, theme, start.folder, pane_id, std::move(on_exit));
         if (started) {
             insert_terminal(pane_id, std::move(started.value()));
             exit_tokens_[pane_id] = std::move(token);
@@ -86,6 +123,57 @@ void AppState::start_missing_terminals() {
             ports_.errors->line("could not start a shell for " + pane_id + ": " + started.error().text());
         }
     }
+}
+
+void AppState::queue_startup_terminals() {
+    const auto* list = workspace_list();
+    if (!list) return;
+    for (const Workspace& ws : *list) {
+        if (ws.parked) continue;
+        for (const Pane& pane : ws.panes)
+            if (startup_waiting_.insert(pane.id).second) startup_queue_.push_back(pane.id);
+    }
+    if (!startup_queue_.empty())
+        startup_task_ = ports_.scheduler->schedule(std::chrono::milliseconds(0), [this] { run_startup_batch(); });
+}
+
+void AppState::run_startup_batch() {
+    if (quitting_) {
+        // The quit is on its way: no shell starts only to be stopped again.
+        startup_queue_.clear();
+        startup_waiting_.clear();
+        startup_focus_.reset();
+        startup_task_.reset();
+        return;
+    }
+    std::vector<PendingStart> batch;
+    // Chosen now, not when queued: a pane closed or a workspace parked meanwhile starts nothing.
+    while (!startup_queue_.empty() && batch.size() < kStartBatch) {
+        const std::string pane_id = std::move(startup_queue_.front());
+        startup_queue_.pop_front();
+        startup_waiting_.erase(pane_id);
+        const Workspace* ws = running_workspace_of(pane_id);
+        if (!ws || terminals_.count(pane_id)) continue;
+        PendingStart start{pane_id, {}, {}};
+        start.folder = choose_start_folder(*ws, pane_id, &start.refused);
+        batch.push_back(std::move(start));
+    }
+    start_sessions(batch);
+    if (startup_focus_ && terminals_.count(*startup_focus_)) {
+        // Still the pane the user looks at: its window focuses it now that it has a terminal.
+        const Workspace* ws = workspace_of_pane(*startup_focus_);
+        if (ws && ws->activePaneId == startup_focus_ && active_workspace_id(ws->windowId) == ws->id && !focus_request_)
+            focus_request_ = startup_focus_;
+        startup_focus_.reset();
+    }
+    // Replacing the handle drops the one whose callback this is, which the scheduler allows.
+    if (!startup_queue_.empty()) {
+        startup_task_ = ports_.scheduler->schedule(std::chrono::milliseconds(0), [this] { run_startup_batch(); });
+    } else {
+        startup_task_.reset();
+        startup_focus_.reset();
+    }
+    if (!batch.empty()) request_redraw();
 }
 
 void AppState::close_pane_if_running(const std::string& pane_id) {

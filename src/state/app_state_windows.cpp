@@ -39,11 +39,13 @@ void AppState::register_window(const std::string& window_id) {
         open_windows_.push_back(window_id);
 }
 
-void AppState::window_open_failed(const std::string& window_id) {
+void AppState::window_open_failed(const std::string& id) {
+    const std::string window_id = id;  // may be an element of the list it is removed from
     open_windows_.erase(std::remove(open_windows_.begin(), open_windows_.end(), window_id), open_windows_.end());
 }
 
-bool AppState::window_closed(const std::string& window_id) {
+bool AppState::window_closed(const std::string& id) {
+    const std::string window_id = id;  // may be an element of the list it is removed from
     open_windows_.erase(std::remove(open_windows_.begin(), open_windows_.end(), window_id), open_windows_.end());
     settings_open_.erase(window_id);
     sidebar_hidden_.erase(window_id);
@@ -75,7 +77,10 @@ std::vector<std::string> AppState::window_ids() const {
 
 std::string AppState::next_window_id() const {
     for (unsigned n = 2;; ++n) {
-        std::string id = "w" + std::to_string(n);
+        // Appended, not "w" + ...: g++ 12 at -O3 warns (-Wrestrict) on a literal prefixed to a
+        // temporary string.
+        std::string id = "w";
+        id += std::to_string(n);
         if (std::find(open_windows_.begin(), open_windows_.end(), id) == open_windows_.end()) return id;
     }
 }

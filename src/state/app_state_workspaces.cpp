@@ -50,7 +50,9 @@ void AppState::add_terminal() {
     schedule_save();
 }
 
-void AppState::close_pane(const std::string& pane_id) {
+void AppState::close_pane(const std::string& id) {
+    // A copy: the id may belong to a record that this call removes.
+    const std::string pane_id = id;
     stop_terminal(pane_id);
     data_.paneCwds.erase(pane_id);
     if (auto* list = workspace_list()) {
@@ -108,7 +110,8 @@ void AppState::swap_panes(const std::string& pane_a, const std::string& pane_b) 
     schedule_save();
 }
 
-void AppState::move_pane_to_workspace(const std::string& pane_id, const std::string& workspace_id) {
+void AppState::move_pane_to_workspace(const std::string& id, const std::string& workspace_id) {
+    const std::string pane_id = id;  // the pane record it may belong to is moved below
     Workspace* source = const_cast<Workspace*>(workspace_of_pane(pane_id));
     if (!source || source->id == workspace_id) return;
     Workspace* target = workspace_mut(workspace_id);

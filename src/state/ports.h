@@ -69,6 +69,8 @@ public:
     virtual ~FileProbe() = default;
     // Links followed; a path that cannot be examined is not a folder.
     virtual bool is_directory(const std::string& path) const = 0;
+    // Whether a shell could start in the folder (it may exist and still refuse this user).
+    virtual bool can_enter(const std::string& path) const = 0;
     virtual std::optional<std::string> profile_folder() const = 0;
     // The working folder of a process, when the platform can tell. Called from background jobs.
     virtual std::optional<std::string> process_cwd(uint32_t pid) const = 0;

@@ -1,9 +1,5 @@
 #include "state/store_file.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "platform/files.h"
@@ -26,14 +22,29 @@ bool present(const fs::path& p) {
     return !ec && fs::exists(st);
 }
 
+// The cause given for a path that is not a regular file (a FIFO, a device, a folder).
+constexpr const char* kNotRegular = "not a regular file";
+
 Result<std::string> read_all(const fs::path& path) {
-    std::error_code ec;
-    if (fs::is_directory(path, ec)) return Error(std::strerror(EISDIR)).context("could not read " + path.string());
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return Error(std::strerror(errno)).context("could not read " + path.string());
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return Error("read error").context("could not read " + path.string());
-    return text;
+    platform::FileRead r = platform::read_regular_file(path, kStoreSizeLimit);
+    const std::string what = "could not read " + path.string();
+    switch (r.status) {
+        case platform::FileRead::Status::Read: return std::move(r.bytes);
+        case platform::FileRead::Status::NotRegular: return Error(kNotRegular).context(what);
+        case platform::FileRead::Status::TooLarge: return Error("larger than 256 MiB").context(what);
+        case platform::FileRead::Status::Failed: break;
+    }
+    return Error(r.error).context(what);
+}
+
+bool is_not_regular(const Error& e) {
+    const auto causes = e.causes();
+    return !causes.empty() && causes.back() == kNotRegular;
+}
+
+std::string unreadable_note(const fs::path& path) {
+    return "could not load " + path.string() + ": " + kNotRegular +
+           "; starting from the defaults and leaving it in place";
 }
 
 // A damaged store is moved aside; when it cannot be moved, its bytes are copied aside.
@@ -73,6 +84,13 @@ LoadedStore load_store_in(const fs::path& dir) {
             out.note = "loaded " + store.string();
             return out;
         }
+        if (is_not_regular(data.error())) {
+            // A FIFO or a device is not a damaged store: there is nothing to keep, and moving it
+            // would disturb whatever put it there.
+            out.outcome = LoadOutcome::Unreadable;
+            out.note = unreadable_note(store);
+            return out;
+        }
         out.outcome = LoadOutcome::SetAside;
         if (set_aside(store, dir / kStoreBrokenName)) {
             out.note = data.error().text() + "; set aside as " + kStoreBrokenName;
@@ -89,6 +107,11 @@ LoadedStore load_store_in(const fs::path& dir) {
             out.data = std::move(data).value();
             out.outcome = LoadOutcome::Imported;
             out.note = "imported " + legacy.string();
+            return out;
+        }
+        if (is_not_regular(data.error())) {
+            out.outcome = LoadOutcome::Unreadable;
+            out.note = unreadable_note(legacy);
             return out;
         }
         out.note = data.error().text();

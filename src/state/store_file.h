@@ -1,6 +1,7 @@
 #pragma once
 // The store file in the data folder: loading (with the one-time import of the older edition's
 // file and setting a damaged store aside) and saving through a temporary file.
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -13,6 +14,8 @@ inline constexpr const char* kStoreFileName = "korvix-native.json";
 inline constexpr const char* kStoreTempName = "korvix-native.json.tmp";
 inline constexpr const char* kStoreBrokenName = "korvix-native.json.broken";
 inline constexpr const char* kLegacyStoreName = "korvix.json";
+// Far above any real store; a larger file is treated as damaged, never read into memory.
+inline constexpr uint64_t kStoreSizeLimit = uint64_t{256} << 20;
 
 // The roaming data folder joined with "korvix", else "./korvix".
 std::filesystem::path data_dir();
@@ -25,6 +28,9 @@ enum class LoadOutcome {
     SetAside,  // the store was damaged and moved (or copied) to the set-aside name
     Imported,  // no store; the older edition's file was read
     Defaults,  // nothing usable was found
+    // The store's name leads to something that is not a regular file (a folder, a FIFO, a device):
+    // nothing was read or moved, and the note says so in one line for standard error.
+    Unreadable,
 };
 
 struct LoadedStore {

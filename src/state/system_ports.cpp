@@ -27,6 +27,8 @@ bool SystemFileProbe::is_directory(const std::string& path) const {
     return !ec && std::filesystem::is_directory(status);
 }
 
+bool SystemFileProbe::can_enter(const std::string& path) const { return platform::can_enter_folder(path); }
+
 std::optional<std::string> SystemFileProbe::profile_folder() const {
     auto home = platform::profile_folder();
     if (!home || home->empty()) return std::nullopt;

@@ -25,6 +25,7 @@ private:
 class SystemFileProbe final : public FileProbe {
 public:
     bool is_directory(const std::string& path) const override;
+    bool can_enter(const std::string& path) const override;
     std::optional<std::string> profile_folder() const override;
     std::optional<std::string> process_cwd(uint32_t pid) const override;
 };

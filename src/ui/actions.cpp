@@ -126,15 +126,43 @@ WindowActions::WindowActions(QWidget* window, std::string window_id, ActionDispa
         qa->setMenuRole(QAction::NoRole);
         if (with_bindings) {
             if (auto seq = binding_of(action)) {
+                // Shown beside the menu item. The key itself belongs to the application-wide action
+                // of the binding: a second action for the same key, active at the same time, would
+                // make the key ambiguous and neither would fire. This one is held by the menus only,
+                // which never have the focus.
                 qa->setShortcut(*seq);
-                qa->setShortcutContext(Qt::WindowShortcut);
+                qa->setShortcutContext(Qt::WidgetShortcut);
             }
         }
         QObject::connect(qa, &QAction::triggered, window,
                          [dispatch, window_id, action] { dispatch(action, window_id); });
-        window->addAction(qa);
         actions_[static_cast<size_t>(i)] = qa;
     }
+}
+
+AppBindings::AppBindings(QObject* owner, ActionDispatch dispatch, std::function<std::string()> active_window) {
+    for (const KeyBinding& b : kBindings) {
+        auto* qa = new QAction(action_label(b.action), owner);
+        qa->setObjectName(QString::fromUtf8("binding:") +
+                          QString::fromUtf8(action_name(b.action).data(), static_cast<qsizetype>(action_name(b.action).size())));
+        qa->setMenuRole(QAction::NoRole);
+        qa->setShortcut(key_sequence(b.keys));
+        qa->setShortcutContext(Qt::ApplicationShortcut);
+        QObject::connect(qa, &QAction::triggered, owner, [dispatch, active_window, action = b.action] {
+            dispatch(action, active_window ? active_window() : std::string());
+        });
+        actions_.emplace_back(b.action, qa);
+    }
+}
+
+void AppBindings::attach_to(QWidget* window) const {
+    for (const auto& [action, qa] : actions_) window->addAction(qa);
+}
+
+QAction* AppBindings::get(Action action) const {
+    for (const auto& [a, qa] : actions_)
+        if (a == action) return qa;
+    return nullptr;
 }
 
 }  // namespace korvix

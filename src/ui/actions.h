@@ -1,7 +1,7 @@
 #pragma once
-// The fourteen commands of the program, their key bindings, and the QActions that carry them in
-// every window. Each window gets its own QAction per command, so a key or menu item always knows
-// the window it came from.
+// The fourteen commands of the program, their key bindings, and the QActions that carry them. The
+// keys are application-wide: one action per binding, for every window of the program. The menus of
+// each main window have their own actions, so a menu item always knows the window it came from.
 #include <QKeySequence>
 #include <QString>
 #include <array>
@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "resources/monitor_kind.h"
 
@@ -65,8 +67,8 @@ bool is_key_binding(const QKeyEvent& event);
 // Runs a command coming from a window (its id; empty for a window that is not a main window).
 using ActionDispatch = std::function<void(Action action, const std::string& window_id)>;
 
-// The window's QAction for each command, parented to the window and added to it so the bindings
-// fire whatever child has the focus. Menus are built from these.
+// The window's QAction for each command, parented to the window; menus are built from these.
+// with_bindings shows each binding beside its item, without making it a second shortcut.
 class WindowActions {
 public:
     WindowActions(QWidget* window, std::string window_id, ActionDispatch dispatch, bool with_bindings);
@@ -74,6 +76,22 @@ public:
 
 private:
     std::array<QAction*, kActionCount> actions_{};
+};
+
+// The seven key bindings as application-wide actions: each fires whatever window of the program
+// is active and whatever widget has the focus there (a widget that claims keys through
+// ShortcutOverride leaves the bindings alone, see is_key_binding). The source passed on is the
+// main window that is active, or an empty id from any other window. The actions start working once
+// a visible window carries them (attach_to).
+class AppBindings {
+public:
+    AppBindings(QObject* owner, ActionDispatch dispatch, std::function<std::string()> active_window);
+    // Makes a window a carrier: an application-wide shortcut is live while one carrier is visible.
+    void attach_to(QWidget* window) const;
+    QAction* get(Action action) const;
+
+private:
+    std::vector<std::pair<Action, QAction*>> actions_;
 };
 
 }  // namespace korvix

@@ -9,6 +9,7 @@
 #include "state/store_file.h"
 #include "ui/kit/assets.h"
 #include "ui/quit_signals.h"
+#include "ui/kit/theme_global.h"
 #include "ui/root.h"
 
 namespace korvix {
@@ -66,6 +67,7 @@ void Program::start() {
         connect(gui, &QGuiApplication::commitDataRequest, this, [this] { quit_from_outside(); });
     }
     install_press_capture(QCoreApplication::instance());
+    install_app_style();
     if (options_.handle_signals) signals_ = new QuitSignals([this] { quit_from_outside(); }, this);
 
     LoadedStore loaded = options_.data_dir ? load_store_in(*options_.data_dir) : load_store();
@@ -142,6 +144,7 @@ bool Program::open_main_window(const std::string& window_id, const OpeningBounds
     auto* w = new MainWindow(
         *live_state_, window_id, [this](Action a, const std::string& id) { dispatch(a, id); }, bindings_installed_,
         menu_bar_installed_, [this](const std::string& id) { on_close(id); }, window_services());
+    if (bindings_) bindings_->attach_to(w);
     w->setGeometry(to_int(bounds.rect.x), to_int(bounds.rect.y), to_int(bounds.rect.width),
                    to_int(bounds.rect.height));
     if (bounds.maximized) w->showMaximized();
@@ -184,7 +187,25 @@ Result<void> Program::register_bundled_fonts() {
     return ::korvix::register_bundled_fonts();
 }
 
-void Program::install_key_bindings() { bindings_installed_ = true; }
+void Program::install_key_bindings() {
+    bindings_installed_ = true;
+    bindings_ = std::make_unique<AppBindings>(
+        this, [this](Action a, const std::string& id) { dispatch(a, id); }, [this] { return active_main_window(); });
+}
+
+QAction* Program::key_binding(Action action) const { return bindings_ ? bindings_->get(action) : nullptr; }
+
+std::string Program::active_main_window() const {
+    QWidget* w = QApplication::activePopupWidget();
+    if (!w) w = QApplication::activeWindow();
+    // A menu or other pop-up belongs to the window it was opened from.
+    for (; w; w = w->parentWidget()) {
+        w = w->window();
+        for (const auto& [id, main] : windows_)
+            if (main && main.data() == w) return id;
+    }
+    return {};
+}
 
 void Program::install_action_handlers(AppState& state) {
     live_state_ = &state;

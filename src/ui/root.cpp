@@ -88,6 +88,9 @@ Root::Root(AppState& state, std::string window_id, WindowServices services, QWid
 }
 
 Root::~Root() {
+    // Closing the window in ~QWidget moves the focus and reports it, after this part of the
+    // object is gone: the report must not reach it.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     state_.unobserve(observer_);
     if (auto feed = feed_.lock()) feed->unobserve(feed_observer_);
 }

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 
+#include "platform/pty_stream.h"
 #include "session/session.h"
 #include "terminal/theme_colors.h"
 #include "terminal/view/view.h"
@@ -59,7 +60,13 @@ FunctionTerminalLauncher::StartFn terminal_starter() {
               const std::string& /*pane_id*/, std::function<void()> on_exit) -> Result<std::unique_ptr<TerminalSession>> {
         TerminalView* view = nullptr;
         auto build = [&](session::ShellStart& s) -> Result<void> {
-            view = new TerminalView(s.config, std::move(s.reader), TerminalView::console_writer(std::move(s.writer)));
+            auto input = platform::PtyInput::start(std::move(s.writer));
+            if (!input) return input.error();
+            std::shared_ptr<platform::PtyInput> in(std::move(*input));
+            view = new TerminalView(s.config, std::move(s.reader), [in](std::string_view bytes) { in->write(bytes); });
+            // Answers to the program's queries share the input's order but have a bound of their
+            // own: a program that floods queries and reads nothing must not pile them up.
+            view->core().set_reply_writer([in](std::string_view bytes) { in->write_reply(bytes); });
             view->hide();
             view->set_option_as_meta(settings.optionAsMeta);
             view->set_copy_on_select(settings.copyOnSelect);

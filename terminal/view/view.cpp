@@ -111,7 +111,7 @@ std::optional<std::string> key_name(int key, const QString& text) {
         case Qt::Key_unknown: return std::nullopt;
         default: break;
     }
-    if (key >= Qt::Key_F1 && key <= Qt::Key_F35) return "f" + std::to_string(key - Qt::Key_F1 + 1);
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F35) return std::string("f").append(std::to_string(key - Qt::Key_F1 + 1));
     if (key >= 0x20 && key < 0x7F) return std::string(1, static_cast<char>(std::tolower(key)));
     if (key > 0x7F && key < 0x110000) {
         const char32_t c = static_cast<char32_t>(key);

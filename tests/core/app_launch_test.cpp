@@ -70,7 +70,14 @@ struct Launch {
             if (host.hook) host.hook();
         };
     }
+    // Start-up as the program runs it, including the shells that start from the event loop.
     AppState& run(StoreData data = {}, bool blocked = false) {
+        AppState& s = launch(std::move(data), blocked);
+        h.finish_startup();
+        return s;
+    }
+    // The start-up routine alone: it returns before the event loop runs.
+    AppState& launch(StoreData data = {}, bool blocked = false) {
         LoadedStore loaded;
         loaded.data = std::move(data);
         loaded.saves_blocked = blocked;
@@ -139,9 +146,75 @@ TEST(LaunchApp, NoWindowAtAllQuitsTheNormalWay) {
     EXPECT_EQ(l.windows.quits, 1);
     EXPECT_TRUE(s.quitting());
     EXPECT_TRUE(s.is_shut_down());
-    EXPECT_EQ(l.h.launcher.shell("a1")->kills, 1);
+    EXPECT_TRUE(l.h.launcher.started.empty());  // the quit came before the shells' turn
     EXPECT_EQ(l.h.writer.writes, 1);
     EXPECT_EQ(l.windows.activations, 0);
+}
+
+// Hundreds of stored panes: every window opens before the first shell starts; the shells then
+// start from the event loop, a small batch per turn, in workspace and pane order, by the usual
+// rules (none in parked workspaces, one per pane id).
+TEST(LaunchApp, ShellsStartAfterTheWindowsInSmallBatches) {
+    Launch l;
+    l.h.launcher.log = &l.host.log;
+    std::vector<Workspace> list;
+    std::vector<std::string> expected;
+    for (int w = 0; w < 30; ++w) {
+        std::vector<Pane> panes;
+        const bool parked = w % 7 == 3;
+        for (int p = 0; p < 10; ++p) {
+            panes.push_back(pane(numbered(numbered("p", w) + "x", p)));
+            if (!parked) expected.push_back(panes.back().id);
+        }
+        list.push_back(workspace(numbered("w", w), panes, w % 2 ? "w2" : "main", parked));
+    }
+    list.push_back(workspace("wdup", {pane("p0x0")}));  // the same pane id again
+    AppState& s = l.launch(store_with(list));
+    EXPECT_TRUE(l.h.launcher.started.empty());
+    EXPECT_TRUE(s.starting_up());
+    EXPECT_EQ(l.host.log.back(), "activate");  // the windows are open and in front
+    EXPECT_EQ(l.windows.opened.size(), 2u);
+
+    int turns = 0;
+    size_t before = 0;
+    while (l.h.clock.fire_next()) {
+        ++turns;
+        EXPECT_LE(l.h.launcher.started.size() - before, AppState::kStartBatch);
+        before = l.h.launcher.started.size();
+    }
+    EXPECT_FALSE(s.starting_up());
+    std::vector<std::string> started;
+    for (const auto& shell : l.h.launcher.started) started.push_back(shell->pane_id);
+    EXPECT_EQ(started, expected);
+    EXPECT_GE(turns, static_cast<int>(expected.size() / AppState::kStartBatch));
+    EXPECT_TRUE(l.h.errors.lines.empty());
+}
+
+// A quit during start-up is heard at once: the shells that did not start yet never start, and
+// the store keeps every pane for the next start.
+TEST(LaunchApp, QuitDuringStartUpStopsTheRest) {
+    Launch l;
+    std::vector<Pane> panes;
+    for (int p = 0; p < 200; ++p) panes.push_back(pane(numbered("q", p)));
+    AppState& s = l.launch(store_with({workspace("wA", panes)}));
+    ASSERT_TRUE(l.h.clock.fire_next());
+    ASSERT_TRUE(l.h.clock.fire_next());
+    ASSERT_EQ(l.h.launcher.started.size(), 2 * AppState::kStartBatch);
+    // Asked to quit, the platform closes the windows and runs the quit hook a little later: the
+    // turns in between start nothing.
+    l.windows.on_quit = nullptr;
+    on_quit(s, l.windows);
+    l.h.clock.fire_next();
+    EXPECT_EQ(l.h.launcher.started.size(), 2 * AppState::kStartBatch);
+    EXPECT_FALSE(s.starting_up());
+    l.host.hook();
+    EXPECT_TRUE(s.is_shut_down());
+    EXPECT_FALSE(s.starting_up());
+    l.h.clock.advance(60000);
+    EXPECT_EQ(l.h.launcher.started.size(), 2 * AppState::kStartBatch);
+    for (const auto& shell : l.h.launcher.started) EXPECT_EQ(shell->kills, 1) << shell->pane_id;
+    ASSERT_EQ(l.h.writer.writes, 1);
+    EXPECT_EQ(l.h.writer.last->workspaces->workspaces.at(0).panes.size(), panes.size());
 }
 
 TEST(QuitPaths, EachSetsQuittingFirstAndShutsDownOnce) {

@@ -66,6 +66,20 @@ public:
                      timers.end());
     }
 
+    // Runs the one timer due first, if any is due by now (one turn of the event loop).
+    bool fire_next() {
+        std::shared_ptr<Timer> next;
+        for (auto& t : timers)
+            if (!t->cancelled && !t->fired && t->due <= now &&
+                (!next || t->due < next->due || (t->due == next->due && t->seq < next->seq)))
+                next = t;
+        if (!next) return false;
+        next->fired = true;
+        auto fn = std::move(next->fn);
+        fn();
+        return true;
+    }
+
     // Timers still waiting with the given delay.
     int pending(int64_t delay) const {
         int n = 0;
@@ -195,6 +209,7 @@ public:
 class FakeProbe final : public FileProbe {
 public:
     bool is_directory(const std::string& path) const override { return dirs.count(path) != 0; }
+    bool can_enter(const std::string& path) const override { return !refused.count(path); }
     std::optional<std::string> profile_folder() const override { return home; }
     std::optional<std::string> process_cwd(uint32_t pid) const override {
         auto it = process_cwds.find(pid);
@@ -202,6 +217,7 @@ public:
         return it->second;
     }
     std::set<std::string> dirs;
+    std::set<std::string> refused;  // folders that exist but may not be entered
     std::optional<std::string> home = "/home/u";
     std::map<uint32_t, std::string> process_cwds;
 };
@@ -281,10 +297,23 @@ struct Harness {
         return p;
     }
 
+    // The state with its start-up done: the queued shells have started, and the redraws that
+    // brought them on screen are not counted.
     AppState& make(StoreData data = {}, bool saves_blocked = false) {
+        AppState& s = make_starting(std::move(data), saves_blocked);
+        finish_startup();
+        return s;
+    }
+    // The state as its constructor leaves it: the stored workspaces' shells wait for the event loop.
+    AppState& make_starting(StoreData data = {}, bool saves_blocked = false) {
         state = std::make_unique<AppState>(std::move(data), saves_blocked, ports());
         state->observe([this] { ++redraws; });
         return *state;
+    }
+    // Runs the start-up's batches (zero-delay timers) until none is left.
+    void finish_startup() {
+        clock.advance(0);
+        redraws = 0;
     }
 
     // Saves scheduled so far (each schedule replaces the pending one).
@@ -293,6 +322,13 @@ struct Harness {
         return it == clock.scheduled.end() ? 0 : it->second;
     }
 };
+
+// "p" and 3 give "p3". (A literal prefixed to a temporary string makes g++ 12 warn at -O3.)
+inline std::string numbered(std::string_view prefix, long long n) {
+    std::string text(prefix);
+    text += std::to_string(n);
+    return text;
+}
 
 // Store records built compactly for tests.
 inline Pane pane(std::string id, std::optional<PaneColor> color = std::nullopt) {

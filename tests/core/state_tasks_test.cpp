@@ -8,6 +8,13 @@ namespace {
 
 StoreData one_workspace() { return store_with({workspace("wA", {pane("a1"), pane("a2")})}); }
 
+// The pane name set at a clock time.
+std::string name_at(int64_t ms) {
+    std::string name = "n";
+    name += std::to_string(ms);
+    return name;
+}
+
 TEST(DebouncedSave, BurstWritesOnce400msAfterTheLastChange) {
     struct Case {
         std::vector<int64_t> gaps;  // ms before each change
@@ -18,7 +25,7 @@ TEST(DebouncedSave, BurstWritesOnce400msAfterTheLastChange) {
         AppState& s = h.make(one_workspace());
         for (int64_t gap : c.gaps) {
             h.clock.advance(gap);
-            s.set_pane_name("a1", "n" + std::to_string(h.clock.now));
+            s.set_pane_name("a1", name_at(h.clock.now));
         }
         h.clock.advance(399);
         const int before = h.writer.writes;
@@ -26,7 +33,7 @@ TEST(DebouncedSave, BurstWritesOnce400msAfterTheLastChange) {
         EXPECT_EQ(before, 0);
         ASSERT_EQ(h.writer.writes, 1);
         EXPECT_EQ(h.writer.write_times[0], c.expected_write);
-        EXPECT_EQ(h.writer.last->workspaces->workspaces[0].panes[0].name, "n" + std::to_string(c.expected_write - 400));
+        EXPECT_EQ(h.writer.last->workspaces->workspaces[0].panes[0].name, name_at(c.expected_write - 400));
         EXPECT_FALSE(s.save_pending());
     }
 }

@@ -13,6 +13,8 @@ struct FolderCase {
     std::optional<std::string> home;      // profile folder
     std::string expected;
     std::optional<std::string> shown;     // pane_folder
+    std::set<std::string> refused = {};   // existing folders this user may not enter
+    std::vector<std::string> lines = {};  // standard error
 };
 
 class StartFolder : public ::testing::TestWithParam<FolderCase> {};
@@ -22,6 +24,7 @@ TEST_P(StartFolder, FirstQualifyingFolderWins) {
     Harness h;
     h.files.dirs = GetParam().dirs;
     h.files.home = GetParam().home;
+    h.files.refused = GetParam().refused;
     StoreData data = store_with({workspace("wA", {pane("a1")})});
     data.workspaces->workspaces[0].folder = "/proj";
     data.settings.terminal.startDirectory = "/start";
@@ -30,6 +33,7 @@ TEST_P(StartFolder, FirstQualifyingFolderWins) {
     EXPECT_EQ(h.launcher.shell("a1")->folder, GetParam().expected);
     EXPECT_EQ(s.pane_folder("a1"), GetParam().shown);
     EXPECT_EQ(s.new_terminal_folder(*s.find_workspace("wA"), "a1"), GetParam().expected);
+    EXPECT_EQ(h.errors.lines, GetParam().lines);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -40,7 +44,31 @@ INSTANTIATE_TEST_SUITE_P(
         FolderCase{"setting", {"/start"}, "/home/u", "/start", std::nullopt},
         FolderCase{"profile", {}, "/home/u", "/home/u", std::nullopt},
         FolderCase{"dot_without_profile", {}, std::nullopt, ".", std::nullopt},
-        FolderCase{"dot_with_empty_profile", {}, std::string(), ".", std::nullopt}),
+        FolderCase{"dot_with_empty_profile", {}, std::string(), ".", std::nullopt},
+        // A folder that exists but refuses this user is passed over, and named.
+        FolderCase{"remembered_refused",
+                   {"/cwd", "/proj", "/start"},
+                   "/home/u",
+                   "/proj",
+                   "/cwd",
+                   {"/cwd"},
+                   {"cannot enter the folder /cwd; the shell for a1 starts in /proj instead"}},
+        FolderCase{"all_refused_but_profile",
+                   {"/cwd", "/proj", "/start"},
+                   "/home/u",
+                   "/home/u",
+                   "/cwd",
+                   {"/cwd", "/proj", "/start"},
+                   {"cannot enter the folder /cwd; the shell for a1 starts in /home/u instead",
+                    "cannot enter the folder /proj; the shell for a1 starts in /home/u instead",
+                    "cannot enter the folder /start; the shell for a1 starts in /home/u instead"}},
+        FolderCase{"profile_refused",
+                   {},
+                   "/home/u",
+                   ".",
+                   std::nullopt,
+                   {"/home/u"},
+                   {"cannot enter the folder /home/u; the shell for a1 starts in . instead"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StartMissing, EmptyFolderTextNeverQualifies) {
@@ -61,6 +89,37 @@ TEST(PaneFolders, OnlyPanesWithAQualifyingFolder) {
     AppState& s = h.make(data);
     EXPECT_EQ(s.collect_pane_folders(*s.find_workspace("wA")), (std::map<std::string, std::string>{{"a1", "/a"}}));
     EXPECT_EQ(s.collect_pane_folders(*s.find_workspace("wB")), (std::map<std::string, std::string>{{"b1", "/proj"}}));
+}
+
+// What happens before a queued shell's turn counts: a closed pane or a parked workspace gets no
+// shell, and a terminal the user adds starts at once without pulling the queue along.
+TEST(StartUp, ChangesBeforeATurnAreRespected) {
+    Harness h;
+    AppState& s = h.make_starting(
+        store_with({workspace("wA", {pane("a1"), pane("a2"), pane("a3")}), workspace("wB", {pane("b1"), pane("b2")})}));
+    EXPECT_TRUE(h.launcher.started.empty());
+    s.close_pane("a2");
+    s.set_parked("wB", true);
+    s.add_terminal();
+    ASSERT_EQ(h.launcher.started.size(), 1u);
+    const std::string added = h.launcher.started[0]->pane_id;
+    EXPECT_EQ(s.find_workspace("wA")->panes.back().id, added);
+    h.finish_startup();
+    std::vector<std::string> started;
+    for (const auto& shell : h.launcher.started) started.push_back(shell->pane_id);
+    EXPECT_EQ(started, (std::vector<std::string>{added, "a1", "a3"}));
+    EXPECT_EQ(s.terminal_ids().size(), 3u);
+}
+
+// The first frame takes the focus request before the active pane's shell exists; once the shell
+// runs, the window is asked again.
+TEST(StartUp, TheActivePaneIsFocusedOnceItsShellRuns) {
+    Harness h;
+    AppState& s = h.make_starting(store_with({workspace("wA", {pane("a1"), pane("a2"), pane("a3")})}));
+    EXPECT_EQ(s.take_focus_request("main"), std::optional<std::string>("a1"));
+    h.finish_startup();
+    EXPECT_EQ(s.take_focus_request("main"), std::optional<std::string>("a1"));
+    EXPECT_EQ(s.take_focus_request("main"), std::nullopt);
 }
 
 TEST(StartMissing, SecondCallStartsNothing) {
@@ -146,6 +205,50 @@ TEST(ShellExit, AfterShutdownDoesNothing) {
     s.shutdown();
     h.launcher.shell("a1")->on_exit();
     EXPECT_EQ(s.find_workspace("wA")->panes.size(), 1u);  // the pane reopens at the next start
+}
+
+// Quit walks the running terminals by their map keys. Ids longer than the small-string buffer
+// keep their text on the heap, where a read after the entry is erased shows up under the
+// sanitizers and under MALLOC_PERTURB_ (which the test runs set).
+TEST(Shutdown, StopsEveryShellOnceAndSavesWhatTheyReported) {
+    Harness h;
+    std::vector<Pane> panes;
+    for (int i = 0; i < 8; ++i) panes.push_back(pane("pane-id-longer-than-any-small-string-" + std::to_string(i)));
+    AppState& s = h.make(store_with({workspace("wA", panes)}));
+    for (const Pane& p : panes) h.launcher.shell(p.id)->cwd = "/work/" + p.id;
+    s.shutdown();
+    EXPECT_TRUE(s.terminal_ids().empty());
+    std::map<std::string, std::string> expected;
+    for (const Pane& p : panes) {
+        const auto shell = h.launcher.shell(p.id);
+        EXPECT_EQ(shell->kills, 1) << p.id;
+        EXPECT_TRUE(shell->dropped) << p.id;
+        expected[p.id] = "/work/" + p.id;
+        shell->on_exit();  // a late report changes nothing
+    }
+    ASSERT_EQ(h.writer.writes, 1);
+    EXPECT_EQ(h.writer.last->paneCwds, expected);
+    EXPECT_EQ(s.find_workspace("wA")->panes.size(), panes.size());
+}
+
+// Operations that remove the record an id came from still act on the id they were given.
+TEST(Terminals, IdsTakenFromTheRecordsAnOperationRemoves) {
+    Harness h;
+    const std::string a = "first-pane-with-a-long-id-0000000000", b = "second-pane-with-a-long-id-000000000",
+                      c = "third-pane-with-a-long-id-0000000000";
+    AppState& s = h.make(store_with({workspace("wA", {pane(a), pane(b), pane(c)}), workspace("wB", {pane("b1")})}));
+    s.close_pane(s.find_workspace("wA")->panes.front().id);
+    const Workspace* ws = s.find_workspace("wA");
+    ASSERT_EQ(ws->panes.size(), 2u);
+    EXPECT_EQ(ws->panes[0].id, b);
+    EXPECT_EQ(ws->activePaneId, c);  // the active pane was closed: the last one takes over
+    EXPECT_TRUE(s.has_terminal(b));
+    EXPECT_EQ(h.launcher.shell(b)->kills, 0);
+
+    s.move_pane_to_workspace(s.find_workspace("wA")->panes.front().id, "wB");
+    EXPECT_EQ(s.find_workspace("wB")->panes.back().id, b);
+    EXPECT_EQ(s.find_workspace("wB")->activePaneId, b);
+    EXPECT_EQ(s.find_workspace("wA")->activePaneId, c);
 }
 
 TEST(Capture, CopiesReportedFoldersAndKeepsOthers) {

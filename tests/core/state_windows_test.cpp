@@ -62,6 +62,20 @@ TEST(WindowClosed, MovesWorkspacesToFirstRemainingWindow) {
     EXPECT_EQ(h.saves_scheduled(), 1);
 }
 
+// The id handed in may be the list's own element, which the call removes.
+TEST(WindowClosed, IdTakenFromTheOpenWindowsList) {
+    Harness h;
+    AppState& s = h.make(main_and_w2());
+    s.register_window("main");
+    s.register_window("w2");
+    EXPECT_TRUE(s.window_closed(s.open_windows().front()));
+    EXPECT_EQ(s.open_windows(), (std::vector<std::string>{"w2"}));
+    for (const auto& w : s.store().workspaces->workspaces) EXPECT_EQ(w.windowId, "w2") << w.id;
+    s.register_window("main");
+    s.window_open_failed(s.open_windows().back());
+    EXPECT_EQ(s.open_windows(), (std::vector<std::string>{"w2"}));
+}
+
 TEST(WindowClosed, WhileQuittingNothingMoves) {
     Harness h;
     AppState& s = h.make(main_and_w2());

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -96,6 +98,7 @@ TEST_F(StoreFileTest, DamagedStoreIsSetAsideByteForByte) {
         std::string("{}\0x", 4),
         R"({"settings": {"terminal": {"fontSize": 13, "fontSize": 13}}})",
         R"({"settings": {"appearance": {"theme": "Dark"}}})",
+        R"({"settings": {"terminal": {"scrollback": -0}}})",
         "{\"paneCwds\": {\"p\": \"\xff\"}}",
     };
     write(legacy(), kLegacyText);
@@ -110,6 +113,61 @@ TEST_F(StoreFileTest, DamagedStoreIsSetAsideByteForByte) {
     }
     // The next load (at start-up, the second reader) finds no store and imports the older file.
     EXPECT_EQ(load_store_in(dir_).outcome, LoadOutcome::Imported);
+}
+
+// Only a regular file is read. A FIFO (which would block the start for good), a link to a device
+// (which would read without end) or a folder is not a store: the load ends at once with the
+// defaults and one line to show, and leaves the name as it found it.
+TEST_F(StoreFileTest, StoreThatIsNotARegularFileIsLeftInPlace) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        std::function<bool(const fs::path&)> still_there;
+    };
+    const std::vector<Case> cases = {
+        {"fifo", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+         [](const fs::path& p) { return fs::is_fifo(fs::symlink_status(p)); }},
+        {"link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
+         [](const fs::path& p) { return fs::is_symlink(fs::symlink_status(p)) && fs::read_symlink(p) == "/dev/zero"; }},
+        {"folder", [](const fs::path& p) { fs::create_directories(p / "inside"); },
+         [](const fs::path& p) { return fs::is_directory(p / "inside"); }},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(dir_);
+        write(legacy(), kLegacyText);
+        c.make(store());
+        const LoadedStore l = load_store_in(dir_);
+        EXPECT_EQ(l.outcome, LoadOutcome::Unreadable) << c.name;
+        EXPECT_EQ(l.data, StoreData{}) << c.name << ": the older edition's file is not consulted";
+        EXPECT_FALSE(l.saves_blocked) << c.name;
+        EXPECT_EQ(l.note, "could not load " + store().string() +
+                              ": not a regular file; starting from the defaults and leaving it in place")
+            << c.name;
+        EXPECT_TRUE(c.still_there(store())) << c.name;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(broken()))) << c.name;
+    }
+    // The older edition's file is read by the same rule.
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    fs::create_symlink("/dev/zero", legacy());
+    const LoadedStore l = load_store_in(dir_);
+    EXPECT_EQ(l.outcome, LoadOutcome::Unreadable);
+    EXPECT_EQ(l.data, StoreData{});
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(legacy())));
+}
+
+TEST_F(StoreFileTest, StoreAboveTheSizeLimitIsSetAsideUnread) {
+    fs::create_directories(dir_);
+    {
+        std::ofstream out(store(), std::ios::binary);
+        out << "{}";
+    }
+    fs::resize_file(store(), kStoreSizeLimit + 1);  // sparse: no disk space used
+    const LoadedStore l = load_store_in(dir_);
+    EXPECT_EQ(l.outcome, LoadOutcome::SetAside);
+    EXPECT_EQ(l.data, StoreData{});
+    EXPECT_FALSE(fs::exists(store()));
+    EXPECT_EQ(fs::file_size(broken()), kStoreSizeLimit + 1);
 }
 
 TEST_F(StoreFileTest, DamagedStoreThatCannotBeSetAsideBlocksSaving) {

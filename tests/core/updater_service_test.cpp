@@ -82,6 +82,7 @@ struct Fixture {
         h.state->observe([this] { ++h.redraws; });
         state = h.state.get();
         service->bind(state);
+        h.finish_startup();
     }
     ~Fixture() {
         service->bind(nullptr);

@@ -69,12 +69,18 @@ grep -q '"name": "Workspace 3"' "$store" || fail "the new window's workspace is 
 [[ "$(bounds_of w2)" == "160.0 100.0 1280.0 800.0 false" ]] || fail "w2's rectangle: '$(bounds_of w2)'"
 
 # ---- Second run: both windows come back; SIGTERM quits the normal way ----
+# Without XDG_RUNTIME_DIR (a console login, su) the program starts as quietly as with it.
+: >"$log"
+saved_runtime=$XDG_RUNTIME_DIR
+unset XDG_RUNTIME_DIR
 start_program
+export XDG_RUNTIME_DIR=$saved_runtime
 wait_for 10 has_window "Workspace 2" || fail "window main did not come back"
 wait_for 10 has_window "Workspace 3" || fail "window w2 did not come back"
 kill -TERM "$pid"
 wait_exit "SIGTERM"
 [[ $(count '"windowId": "main"') -eq 2 && $(count '"windowId": "w2"') -eq 1 ]] ||
     fail "SIGTERM lost a window's workspaces"
+! grep -q 'XDG_RUNTIME_DIR' "$log" || fail "the start without XDG_RUNTIME_DIR printed a warning"
 
 echo "PASS: windows e2e"

@@ -3,6 +3,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "platform/pty_stream.h"
@@ -133,7 +135,8 @@ TEST(PtyInput, WritesEverythingInOrder) {
     ASSERT_TRUE(in.ok());
     std::string expected;
     for (int i = 0; i < 2000; ++i) {
-        std::string piece = "<" + std::to_string(i) + ">";
+        std::string piece = "<";
+        piece += std::to_string(i) + ">";
         (*in)->write(piece);
         expected += piece;
     }
@@ -155,6 +158,55 @@ TEST(PtyInput, AfterAWriteErrorFurtherBytesAreDropped) {
     EXPECT_TRUE((*in)->failed());
     (*in)->write("later");
     EXPECT_EQ((*in)->pending_bytes(), 0u);
+}
+
+// A console whose program never reads: every write blocks until cancelled.
+class StuckWriter final : public PtyWriter {
+public:
+    Result<size_t> write(const char*, size_t) override {
+        std::unique_lock lock(m_);
+        ++writes_;
+        cv_.wait(lock, [&] { return cancelled_; });
+        return size_t{0};
+    }
+    void cancel() override {
+        std::lock_guard lock(m_);
+        cancelled_ = true;
+        cv_.notify_all();
+    }
+    int writes() {
+        std::lock_guard lock(m_);
+        return writes_;
+    }
+
+private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool cancelled_ = false;
+    int writes_ = 0;
+};
+
+// `cat` of megabytes of device-attribute queries at a program that reads nothing: the answers that
+// wait stay within the bound, and what the user types is still queued whole.
+TEST(PtyInput, AnswersWaitingForAProgramThatDoesNotReadAreBounded) {
+    auto writer = std::make_unique<StuckWriter>();
+    StuckWriter* stuck = writer.get();
+    auto in = PtyInput::start(std::move(writer));
+    ASSERT_TRUE(in.ok());
+    const std::string answer = "\x1b[?62;22c";
+    (*in)->write_reply(answer);
+    auto until = std::chrono::steady_clock::now() + 10s;
+    while (stuck->writes() == 0 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(1ms);
+    ASSERT_EQ(stuck->writes(), 1);  // the first answer is held by the blocked write
+    for (size_t sent = 0; sent < (size_t{30} << 20); sent += answer.size()) (*in)->write_reply(answer);
+    const size_t waiting = (*in)->pending_bytes();
+    EXPECT_LE(waiting, PtyInput::reply_limit + answer.size());
+    EXPECT_GE(waiting, PtyInput::reply_limit - answer.size());
+    const std::string typed(100000, 'x');
+    (*in)->write(typed);
+    EXPECT_EQ((*in)->pending_bytes(), waiting + typed.size());
+    (*in)->write_reply(answer);
+    EXPECT_EQ((*in)->pending_bytes(), waiting + typed.size());
 }
 
 }  // namespace

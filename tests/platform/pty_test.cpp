@@ -253,6 +253,40 @@ TEST(PtyDeathTest, AShellThatIgnoresHangUpDoesNotOutliveTheProgram) {
     EXPECT_TRUE(gone) << "the shell survived the program";
 }
 
+// `trap '' HUP; sleep 1000 &` in a shell's start-up file: the shell ignores the hang-up, and so does
+// its job (an ignored signal is inherited), which runs in a process group of its own as job
+// control makes it. The program asks the shell to stop and ends at once (quit): no process of the
+// shell's session may be left.
+TEST(PtyDeathTest, NoProcessOfTheSessionOutlivesTheProgram) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    if (!std::getenv("KORVIX_TEST_JOB_PID_FILE")) {
+        const auto file = std::filesystem::temp_directory_path() / ("korvix-job-pid-" + std::to_string(::getpid()));
+        ::setenv("KORVIX_TEST_JOB_PID_FILE", file.c_str(), 1);
+    }
+    const std::string pid_file = std::getenv("KORVIX_TEST_JOB_PID_FILE");
+    EXPECT_EXIT(
+        {
+            auto r = run(sh("trap '' HUP; "
+                            "perl -e 'setpgrp(0, 0); print \"JOB=$$\\n\"; exec \"sleep\", \"1000\"' & "
+                            "while :; do sleep 1; done"));
+            if (!r.ok() || !r->wait_for("JOB=") || !r->wait_for("\r\n", r->text.find("JOB="))) std::_Exit(2);
+            std::ofstream(pid_file) << r->text.substr(r->text.find("JOB=") + 4) << '\n';
+            r->child->kill();
+            r->output.reset();
+            r->input.reset();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    ::unsetenv("KORVIX_TEST_JOB_PID_FILE");
+    pid_t job = 0;
+    std::ifstream(pid_file) >> job;
+    std::filesystem::remove(pid_file);
+    ASSERT_GT(job, 0);
+    const bool gone = eventually([&] { return process_gone(job); });
+    if (!gone) ::kill(job, SIGKILL);
+    EXPECT_TRUE(gone) << "the job survived the program";
+}
+
 TEST(Pty, DroppingTheChildHandleKillsTheShell) {
     auto r = run(sh("echo ready; exec sleep 1000"));
     ASSERT_TRUE(r.ok()) << r.error().text();

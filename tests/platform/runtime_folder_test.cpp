@@ -1,6 +1,7 @@
 // The private folder for shell-integration files.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/folders.h"
 #include "platform/runtime.h"
 
 namespace korvix::platform {
@@ -46,6 +48,34 @@ protected:
     fs::path root_;
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
+
+// A folder that exists but refuses this user (no search permission) cannot be a shell's working
+// folder. Root may enter any folder, so as root the check runs as an ordinary user in a child.
+TEST_F(RuntimeFolder, AFolderWithoutSearchPermissionCannotBeEntered) {
+    const fs::path open = root_ / "elsewhere", closed = root_ / "closed";
+    fs::create_directories(closed);
+    ASSERT_EQ(::chmod(root_.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(open.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(closed.c_str(), 0600), 0);
+    EXPECT_TRUE(can_enter_folder(open.string()));
+    EXPECT_FALSE(can_enter_folder((root_ / "missing").string()));
+    EXPECT_FALSE(can_enter_folder(""));
+    const std::string open_text = open.string(), closed_text = closed.string();
+    if (::getuid() != 0) {
+        EXPECT_FALSE(can_enter_folder(closed_text));
+        return;
+    }
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+        ::_exit(can_enter_folder(open_text) ? (can_enter_folder(closed_text) ? 2 : 0) : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the open folder was refused, 2: the closed one was entered";
+}
 
 TEST_F(RuntimeFolder, UsesTheRuntimeFolderAndKeepsItPrivate) {
     fs::create_directory(root_ / "run" / "korvix");

@@ -308,8 +308,12 @@ TEST(TerminalCore, SplitInvariance) {
         std::string all = vt::dump_screen(c.core.term());
         for (int32_t l = c.core.term().topmost_line(); l < 0; ++l) all += vt::row_text(c.core.term(), l) + "\n";
         all += c.core.cwd().value_or("-");
-        for (auto& e : c.events->drain()) all += "|" + std::to_string(static_cast<int>(e.kind)) + e.text;
-        all += "|" + c.written;
+        for (auto& e : c.events->drain()) {
+            all += '|';
+            all += std::to_string(static_cast<int>(e.kind)) + e.text;
+        }
+        all += '|';
+        all += c.written;
         return all;
     };
     const std::string whole = run([] { return size_t{1} << 30; });

@@ -3,8 +3,10 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <csignal>
+#include <sys/stat.h>
 
 #include "app_test_util.h"
+#include "ui/kit/qt_color.h"
 #include "ui/kit/theme_global.h"
 #include "ui/menus.h"
 
@@ -56,6 +58,19 @@ TEST_F(ProgramTest, FailingFontIsOneLineAndStartUpGoesOn) {
     ASSERT_NE(window("main"), nullptr);
     EXPECT_TRUE(window("main")->isVisible());
     EXPECT_EQ(state().open_windows(), std::vector<std::string>{"main"});
+}
+
+// A FIFO in the store's place would block a read for good: the program starts from the defaults,
+// says why in one line, and leaves the FIFO alone.
+TEST_F(ProgramTest, StoreThatIsAFifoDoesNotHoldUpTheStart) {
+    const std::filesystem::path fifo = data_path() / kStoreFileName;
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    start();
+    ASSERT_NE(window("main"), nullptr);
+    EXPECT_EQ(errors.lines, std::vector<std::string>{"could not load " + fifo.string() +
+                                                     ": not a regular file; starting from the defaults and leaving it in place"});
+    EXPECT_TRUE(std::filesystem::is_fifo(std::filesystem::symlink_status(fifo)));
+    EXPECT_EQ(state().store().workspaces->workspaces.size(), 1u);
 }
 
 TEST_F(ProgramTest, SystemThemeFollowsTheDesktop) {
@@ -139,6 +154,46 @@ TEST_F(ProgramTest, MenuBarHasTheFourMenusInEveryWindow) {
         }
     }
     EXPECT_EQ(action_label(Action::OpenSettings), QString::fromUtf8("Settings\u2026"));
+}
+
+// A drop-down menu is drawn as a card: a surface of its own between the background and the text,
+// framed by a border, so the terminal text behind it never runs into its items.
+TEST_F(ProgramTest, MenusStandApartFromWhatIsBehindThem) {
+    auto near = [](const QColor& got, const QColor& want) {
+        return std::abs(got.red() - want.red()) <= 2 && std::abs(got.green() - want.green()) <= 2 &&
+               std::abs(got.blue() - want.blue()) <= 2;
+    };
+    for (bool light : {false, true}) {
+        program.reset();
+        ProgramOptions o = options();
+        o.system_is_light = [light] { return light; };
+        start(std::move(o));
+        const Theme& t = current_theme();
+        auto* menu = window("main")->menuBar()->findChild<QMenu*>("menu-Shell");
+        ASSERT_NE(menu, nullptr);
+        menu->popup(window("main")->mapToGlobal(QPoint(20, 40)));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+        const QImage img = menu->grab().toImage();
+        menu->hide();
+        ASSERT_GT(img.width(), 40);
+        ASSERT_GT(img.height(), 40);
+        const QColor surface = to_qcolor(mix_colors(t.background, t.text, 0.07f));
+        const QColor line = to_qcolor(t.border_strong);
+        const double a = line.alphaF();
+        auto over = [a](int fg, int bg) { return static_cast<int>(std::lround(fg * a + bg * (1.0 - a))); };
+        const QColor border(over(line.red(), surface.red()), over(line.green(), surface.green()),
+                            over(line.blue(), surface.blue()));
+        // The right end of the first row holds neither text nor a shortcut.
+        const QColor inside = img.pixelColor(img.width() - 4, 3);
+        EXPECT_TRUE(near(inside, surface)) << light << " " << inside.name().toStdString();
+        EXPECT_FALSE(near(inside, to_qcolor(t.background))) << light;
+        for (const QPoint p : {QPoint(0, img.height() / 2), QPoint(img.width() - 1, img.height() / 2),
+                               QPoint(img.width() / 2, 0), QPoint(img.width() / 2, img.height() - 1)}) {
+            const QColor got = img.pixelColor(p);
+            EXPECT_TRUE(near(got, border)) << light << " at " << p.x() << "," << p.y() << " " << got.name().toStdString()
+                                           << " vs " << border.name().toStdString();
+        }
+    }
 }
 
 TEST_F(ProgramTest, MenuItemsRunTheirCommands) {

@@ -198,6 +198,42 @@ TEST_F(RootTest, BindingsFireWhateverChildHasTheFocus) {
     EXPECT_EQ(hungry->keys, 2);
 }
 
+// Another window of the program (a pop-out monitor): the bindings work there too, whatever has the
+// focus. The window commands need a main window and do nothing from it.
+TEST_F(RootTest, BindingsFireInTheProgramsOtherWindows) {
+    QWidget popout;
+    popout.resize(300, 200);
+    auto* hungry = new Hungry(&popout);
+    hungry->setGeometry(0, 0, 100, 100);
+    popout.show();
+    auto focus_popout = [&] {
+        popout.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&popout));
+        hungry->setFocus();
+        ASSERT_EQ(popout.focusWidget(), hungry);
+    };
+    focus_popout();
+    EXPECT_EQ(program->active_main_window(), "");
+
+    const size_t before = state().store().workspaces->workspaces.size();
+    QTest::keyClick(hungry, Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(state().store().workspaces->workspaces.size(), before);
+    QTest::keyClick(hungry, Qt::Key_N, Qt::ControlModifier | Qt::AltModifier);
+    ASSERT_NE(window("w3"), nullptr);
+    EXPECT_EQ(state().store().workspaces->workspaces.size(), before + 1);
+    focus_popout();
+    QTest::keyClick(hungry, Qt::Key_Q, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(quit_requests, 1);
+    EXPECT_EQ(hungry->keys, 0);
+}
+
+// The menu items name their keys (which keep working, see above: no second shortcut for a key).
+TEST_F(RootTest, MenuItemsNameTheirKeys) {
+    EXPECT_EQ(window("main")->actions().get(Action::Quit)->shortcut(), QKeySequence("Ctrl+Shift+Q"));
+    EXPECT_EQ(window("w2")->actions().get(Action::NewWindow)->shortcut(), QKeySequence("Ctrl+Alt+N"));
+    EXPECT_TRUE(window("main")->actions().get(Action::PopOutCpu)->shortcut().isEmpty());
+}
+
 TEST(KeyBindings, RecognisedInTheFormQtDelivers) {
     struct Case {
         int key;

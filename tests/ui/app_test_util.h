@@ -105,9 +105,13 @@ protected:
         return o;
     }
 
+    // Starts the program and lets its start-up finish: the stored shells start from the event
+    // loop once the windows are open.
     Program& start(ProgramOptions o) {
         program = std::make_unique<Program>(std::move(o));
         program->start();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(wait_until([this] { return !program->state() || !program->state()->starting_up(); }, 10000));
         QCoreApplication::processEvents();
         return *program;
     }

@@ -1,10 +1,16 @@
 #include "ui/kit/theme_global.h"
 
 #include <QApplication>
+#include <QPainter>
+#include <QProxyStyle>
+#include <QStyleFactory>
+#include <QStyleOption>
 #include <QWidget>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+
+#include "ui/kit/qt_color.h"
 
 namespace korvix {
 namespace {
@@ -30,5 +36,40 @@ const Theme& current_theme() {
 }
 
 bool theme_installed() { return slot().has_value(); }
+
+namespace {
+
+class AppStyle final : public QProxyStyle {
+public:
+    AppStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        if ((element == PE_PanelMenu || element == PE_FrameMenu) && theme_installed()) {
+            const Theme& t = current_theme();
+            painter->save();
+            // The card's colours: a surface between the background and the text, and a border that
+            // is translucent over it.
+            if (element == PE_PanelMenu) painter->fillRect(option->rect, to_qcolor(mix_colors(t.background, t.text, 0.07f)));
+            painter->setRenderHint(QPainter::Antialiasing, false);
+            painter->setPen(QPen(to_qcolor(t.border_strong), 0));  // cosmetic: one device pixel
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
+            painter->restore();
+            return;
+        }
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+};
+
+}  // namespace
+
+void install_app_style() {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+    if (QApplication::style() && QApplication::style()->property("korvixStyle").toBool()) return;
+    auto* style = new AppStyle;
+    style->setProperty("korvixStyle", true);
+    QApplication::setStyle(style);
+}
 
 }  // namespace korvix

@@ -11,4 +11,9 @@ void install_theme(const Theme& theme);
 const Theme& current_theme();
 bool theme_installed();
 
+// The application's widget style: Fusion for the few stock widgets, with drop-down menus drawn as
+// the program's cards (their own background and a border, in the installed theme's colours), so a
+// menu stands apart from the terminal text behind it. Installed once; later calls do nothing.
+void install_app_style();
+
 }  // namespace korvix
