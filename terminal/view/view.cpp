@@ -375,7 +375,7 @@ void TerminalView::pump() {
         }
         // Consecutive chunks go to the parser together; order is kept.
         batch.append(item->chunk.bytes.data(), item->chunk.bytes.size());
-        if (batch.size() >= 64 * 1024) {
+        if (batch.size() >= 16 * 1024) {
             feed_output(batch);
             batch.clear();
         }
@@ -397,7 +397,9 @@ void TerminalView::request_redraw() {
     const qint64 since = d_->output_frame.isValid() ? d_->output_frame.elapsed() : kFramePeriod.count();
     if (since >= kFramePeriod.count()) {
         d_->output_frame.start();
-        update();
+        // Painted now rather than queued behind other terminals' output in the event loop.
+        if (isVisible()) repaint();
+        else update();
     } else {
         d_->frame_timer.start(static_cast<int>(kFramePeriod.count() - since));
     }
@@ -597,8 +599,16 @@ void TerminalView::paintEvent(QPaintEvent*) {
 // ---- Writing ----
 
 void TerminalView::before_user_input() {
+    // Typing shows the cursor and the newest output. Only a change of either is painted now: the
+    // rest waits for the shell's echo, which a paint in between would only delay.
+    bool changed = !d_->cursor_visible;
     d_->cursor_visible = true;
+    {
+        std::lock_guard lock(d_->core->mutex());
+        changed = changed || d_->core->term().display_offset() != 0;
+    }
     d_->core->scroll_to_bottom();
+    if (changed) update();
 }
 
 void TerminalView::write_to_pty(std::string_view bytes) {
@@ -609,7 +619,6 @@ void TerminalView::paste_text(std::string_view text) {
     if (text.empty()) return;
     before_user_input();
     write_to_pty(input::paste_bytes(text, input_modes(d_->core->modes())));
-    update();
 }
 
 void TerminalView::paste_from_clipboard() {
@@ -630,14 +639,18 @@ void TerminalView::on_file_drop(const std::vector<std::string>& paths) {
 }
 
 void TerminalView::insert_text(const QString& text) {
+    const bool had_marked = !d_->marked_text.isEmpty();
     d_->marked_text.clear();
     if (d_->find->is_open()) {
         d_->find->append_text(utf8_of(text));
-    } else if (!text.isEmpty()) {
+        update();
+        return;
+    }
+    if (!text.isEmpty()) {
         before_user_input();
         write_to_pty(input::typed_text_bytes(utf8_of(text)));
     }
-    update();
+    if (had_marked) update();
 }
 
 void TerminalView::select_all() {
@@ -814,7 +827,6 @@ void TerminalView::keyPressEvent(QKeyEvent* e) {
     }
     before_user_input();
     write_to_pty(bytes);
-    update();
     e->accept();
 }
 

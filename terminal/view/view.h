@@ -41,8 +41,9 @@ public:
     using WriteFn = std::function<void(std::string_view)>;
     using ResizeHook = std::function<void(uint64_t columns, uint64_t rows)>;
 
-    // Output pump: a turn works at most this long before it lets the window breathe.
-    static constexpr std::chrono::milliseconds kPumpBudget{8};
+    // Output pump: a turn works at most about this long before it lets the window breathe. Short,
+    // so that keys and the echo in other terminals are not held up behind a flood of output.
+    static constexpr std::chrono::milliseconds kPumpBudget{2};
     // Redraws are coalesced to about this period while output streams in.
     static constexpr std::chrono::milliseconds kFramePeriod{16};
     static constexpr int kBlinkMs = 530;

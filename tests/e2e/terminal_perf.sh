@@ -89,9 +89,9 @@ done
 echo "resident memory: $((rss0 / 1024)) MiB before, at most $((max / 1024)) MiB during 10 s of yes"
 fi
 
-# Key to screen: the first pane waits for a signal and then floods; a second pane (focused on
-# creation) takes the keys.
-run "clear; while [ ! -e $work/go ]; do sleep 0.1; done; yes"
+# Key to screen: the first pane waits for a signal and then floods (line feeds without carriage
+# returns, the fastest a tty passes output on); a second pane (focused on creation) takes the keys.
+run "stty -opost; clear; while [ ! -e $work/go ]; do sleep 0.1; done; yes"
 xdotool key ctrl+shift+t
 sleep 2
 rect=$("$work/key_latency" calibrate "$id")

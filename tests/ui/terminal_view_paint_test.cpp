@@ -235,12 +235,16 @@ TEST_F(PaintTest, RowsChangedInPlaceRepaintWhereTheyShowWhileScrolledBack) {
 TEST_F(PaintTest, OutputAfterAQuietFrameIsPaintedAtOnceAStreamOncePerFrame) {
     feed("$ ");
     QTest::qWait(3 * TerminalView::kFramePeriod.count());
-    // A key repaints the view at once; the shell's echo, a moment later, must not wait for the
-    // next frame slot.
+    // A key changes nothing on screen by itself (the view is at the bottom, the cursor shown):
+    // no paint that the shell's echo would have to wait behind. The echo, a moment later, is
+    // painted at once, not in the next frame slot.
+    const int before_key = view->paint_count();
     key(Qt::Key_A, Qt::NoModifier, "a");
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
     const int after_key = view->paint_count();
+    EXPECT_EQ(after_key, before_key);
+    EXPECT_EQ(take(), "a");
     view->feed_output("a");
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
