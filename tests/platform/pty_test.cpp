@@ -204,6 +204,14 @@ TEST(Pty, KillEndsAShellWithABackgroundJob) {
     auto at = r->text.find("JOB=") + 4;
     pid_t job = static_cast<pid_t>(std::stol(r->text.substr(at)));
     ASSERT_GT(job, 0);
+    // The shell prints the pid right after the fork; until the job has become sleep it still
+    // runs the shell's signal handlers, which would swallow the hang-up.
+    ASSERT_TRUE(eventually([&] {
+        std::ifstream comm("/proc/" + std::to_string(job) + "/comm");
+        std::string name;
+        std::getline(comm, name);
+        return name == "sleep";
+    }));
     pid_t shell = static_cast<pid_t>(r->child->id());
     r->child->kill();
     EXPECT_TRUE(r->child->wait_for(5s).has_value());
