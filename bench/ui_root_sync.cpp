@@ -7,10 +7,10 @@
 #include <QKeyEvent>
 
 #include "tests/core/state_fakes.h"
+#include "ui/kit/text_input.h"
 #include "ui/kit/theme_global.h"
 #include "ui/root.h"
 #include "ui/sidebar/sidebar.h"
-#include "ui/text_input.h"
 #include "viewmodel/window_view_model.h"
 
 namespace korvix {

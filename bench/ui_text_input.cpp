@@ -1,7 +1,7 @@
 // Typing into a text field that holds 1,000 characters, offscreen: each key is handled (edit,
 // layout, scrolling, the Changed event to a receiver that copies the text) and the field is
 // repainted at once. Target: under 1 ms per key.
-#include "ui/text_input.h"
+#include "ui/kit/text_input.h"
 
 #include <benchmark/benchmark.h>
 

@@ -15,11 +15,11 @@
 #include "platform/system_stats.h"
 #include "state/launch.h"
 #include "state/system_ports.h"
-#include "ui/actions.h"
+#include "ui/kit/actions.h"
+#include "ui/kit/window_services.h"
 #include "ui/main_window.h"
 #include "ui/monitors/popouts.h"
 #include "ui/qt_ports.h"
-#include "ui/window_services.h"
 #include "updater/service.h"
 
 namespace korvix {

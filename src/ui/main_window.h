@@ -7,7 +7,7 @@
 #include <string>
 
 #include "state/app_state.h"
-#include "ui/actions.h"
+#include "ui/kit/actions.h"
 #include "ui/root.h"
 
 namespace korvix {

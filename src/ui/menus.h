@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/actions.h"
+#include "ui/kit/actions.h"
 
 class QMenuBar;
 

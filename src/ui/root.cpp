@@ -7,18 +7,19 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "ui/kit/palette.h"
-#include "ui/kit/qt_color.h"
-#include "ui/kit/theme_global.h"
 #include "state/system_ports.h"
 #include "terminal/view/view.h"
-#include "ui/overlay.h"
+#include "ui/kit/overlay.h"
+#include "ui/kit/palette.h"
+#include "ui/kit/qt_color.h"
+#include "ui/kit/text_input.h"
+#include "ui/kit/theme_global.h"
+#include "ui/panes/panes_area.h"
 #include "ui/settings/setting_inputs.h"
 #include "ui/settings/settings_page.h"
 #include "ui/sidebar/sidebar.h"
+#include "ui/system_desktop.h"
 #include "ui/terminal_launcher.h"
-#include "ui/text_input.h"
-#include "ui/panes/panes_area.h"
 
 namespace korvix {
 

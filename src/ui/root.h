@@ -13,11 +13,11 @@
 #include <string_view>
 
 #include "state/app_state.h"
-#include "ui/actions.h"
-#include "ui/window_services.h"
+#include "ui/kit/actions.h"
+#include "ui/kit/window_services.h"
 #include "viewmodel/sidebar_model.h"
-#include "viewmodel/window_view_model.h"
 #include "viewmodel/window_title.h"
+#include "viewmodel/window_view_model.h"
 
 class QCoreApplication;
 

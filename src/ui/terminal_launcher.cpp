@@ -6,7 +6,7 @@
 #include "session/session.h"
 #include "terminal/theme_colors.h"
 #include "terminal/view/view.h"
-#include "ui/actions.h"
+#include "ui/kit/actions.h"
 
 namespace korvix {
 

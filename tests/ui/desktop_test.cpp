@@ -1,6 +1,6 @@
 // The desktop's real "Show in folder" and fixed-link opener, with Qt's URL handlers catching what
 // would reach the file manager or the browser.
-#include "ui/desktop.h"
+#include "ui/system_desktop.h"
 
 #include <gtest/gtest.h>
 

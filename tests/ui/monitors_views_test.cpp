@@ -12,11 +12,11 @@
 #include "resources/process_list.h"
 #include "ui/kit/pills.h"
 #include "ui/kit/qt_color.h"
+#include "ui/kit/text_input.h"
 #include "ui/kit/theme_global.h"
 #include "ui/monitors/chart_painter.h"
 #include "ui/monitors/processes_view.h"
 #include "ui/monitors/sidebar_resources.h"
-#include "ui/text_input.h"
 
 namespace korvix {
 namespace {

@@ -16,10 +16,10 @@
 #include <string>
 
 #include "tests/core/state_fakes.h"
-#include "ui/overlay.h"
+#include "ui/kit/overlay.h"
+#include "ui/kit/theme_global.h"
 #include "ui/panes/panes_area.h"
 #include "viewmodel/window_view_model.h"
-#include "ui/kit/theme_global.h"
 
 namespace korvix::uitest {
 

@@ -5,13 +5,13 @@
 
 #include "app_test_util.h"
 #include "terminal/view/view.h"
-#include "ui/drag.h"
+#include "ui/kit/drag.h"
+#include "ui/kit/text_input.h"
 #include "ui/panes/pane_cell.h"
 #include "ui/panes/panes_area.h"
 #include "ui/root.h"
 #include "ui/sidebar/workspace_row.h"
 #include "ui/terminal_launcher.h"
-#include "ui/text_input.h"
 
 namespace korvix::uitest {
 namespace {

@@ -1,8 +1,8 @@
 // The text fields a window's root owns besides the rename field: the pane editor's name and note,
 // and the settings page's three texts, with what their events do.
 #include "app_test_util.h"
+#include "ui/kit/text_input.h"
 #include "ui/root.h"
-#include "ui/text_input.h"
 
 namespace korvix::uitest {
 namespace {

@@ -17,11 +17,11 @@
 
 #include "../core/state_fakes.h"
 #include "ui/kit/parts.h"
+#include "ui/kit/text_input.h"
 #include "ui/kit/theme_global.h"
 #include "ui/root.h"
 #include "ui/settings/setting_inputs.h"
 #include "ui/settings/settings_page.h"
-#include "ui/text_input.h"
 #include "viewmodel/window_view_model.h"
 
 namespace korvix::uitest {

@@ -6,13 +6,13 @@
 #include <QWindow>
 
 #include "app_test_util.h"
-#include "ui/drag.h"
-#include "ui/overlay.h"
+#include "ui/kit/drag.h"
+#include "ui/kit/overlay.h"
+#include "ui/kit/text_input.h"
 #include "ui/root.h"
 #include "ui/sidebar/sidebar.h"
 #include "ui/sidebar/workspace_menu.h"
 #include "ui/sidebar/workspace_row.h"
-#include "ui/text_input.h"
 
 namespace korvix::uitest {
 namespace {

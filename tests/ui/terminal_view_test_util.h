@@ -14,7 +14,7 @@
 #include <string>
 
 #include "terminal/theme_colors.h"
-#include "ui/actions.h"
+#include "ui/kit/actions.h"
 #include "ui/kit/theme_global.h"
 
 namespace korvix::uitest {

@@ -1,4 +1,4 @@
-#include "ui/text_input.h"
+#include "ui/kit/text_input.h"
 
 #include <gtest/gtest.h>
 

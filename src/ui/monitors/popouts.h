@@ -13,7 +13,7 @@
 #include "platform/system_stats.h"
 #include "resources/monitor_kind.h"
 #include "state/app_state.h"
-#include "ui/actions.h"
+#include "ui/kit/actions.h"
 
 namespace korvix {
 

@@ -11,9 +11,9 @@
 #include "ui/kit/parts.h"
 #include "ui/kit/pills.h"
 #include "ui/kit/qt_color.h"
+#include "ui/kit/text_input.h"
 #include "ui/kit/theme_global.h"
 #include "ui/monitors/monitor_view.h"
-#include "ui/text_input.h"
 
 namespace korvix {
 namespace {

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "ui/drag.h"
+#include "ui/kit/drag.h"
 #include "ui/panes/panes_parts.h"
 #include "viewmodel/panes_view.h"
 

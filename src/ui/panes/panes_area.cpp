@@ -4,7 +4,7 @@
 #include <QVBoxLayout>
 
 #include "state/app_state.h"
-#include "ui/overlay.h"
+#include "ui/kit/overlay.h"
 #include "ui/panes/pane_editor.h"
 #include "ui/panes/panes_header.h"
 #include "ui/panes/split_view.h"

@@ -3,7 +3,7 @@
 #include <QApplication>
 
 #include "state/app_state.h"
-#include "ui/text_input.h"
+#include "ui/kit/text_input.h"
 #include "viewmodel/settings_page.h"
 #include "viewmodel/window_view_model.h"
 

@@ -11,10 +11,10 @@
 #include "ui/kit/option_group.h"
 #include "ui/kit/parts.h"
 #include "ui/kit/qt_color.h"
+#include "ui/kit/text_input.h"
 #include "ui/kit/theme_global.h"
 #include "ui/settings/setting_inputs.h"
 #include "ui/settings/settings_parts.h"
-#include "ui/text_input.h"
 #include "viewmodel/window_view_model.h"
 
 namespace korvix {

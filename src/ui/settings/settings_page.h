@@ -11,7 +11,7 @@
 
 #include "model/settings.h"
 #include "state/view_state.h"
-#include "ui/window_services.h"
+#include "ui/kit/window_services.h"
 #include "viewmodel/settings_page.h"
 
 class QScrollArea;

@@ -9,8 +9,8 @@
 #include <climits>
 
 #include "ui/kit/qt_color.h"
+#include "ui/kit/text_input.h"
 #include "ui/kit/theme_global.h"
-#include "ui/text_input.h"
 
 namespace korvix {
 

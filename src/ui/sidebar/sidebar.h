@@ -10,7 +10,7 @@
 
 #include "state/app_state.h"
 #include "ui/kit/parts.h"
-#include "ui/window_services.h"
+#include "ui/kit/window_services.h"
 #include "viewmodel/sidebar_model.h"
 #include "viewmodel/window_view_model.h"
 

@@ -4,7 +4,7 @@
 #include <QLayout>
 #include <QVBoxLayout>
 
-#include "ui/overlay.h"
+#include "ui/kit/overlay.h"
 
 namespace korvix {
 

@@ -5,7 +5,7 @@
 #include <QPointer>
 
 #include "state/app_state.h"
-#include "ui/drag.h"
+#include "ui/kit/drag.h"
 #include "ui/kit/parts.h"
 #include "viewmodel/sidebar_model.h"
 

@@ -1,4 +1,4 @@
-#include "ui/actions.h"
+#include "ui/kit/actions.h"
 
 #include <QAction>
 #include <QKeyEvent>

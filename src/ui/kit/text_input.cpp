@@ -1,4 +1,4 @@
-#include "ui/text_input.h"
+#include "ui/kit/text_input.h"
 
 #include <QClipboard>
 #include <QFocusEvent>
@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "text_input/text_offsets.h"
-#include "ui/actions.h"
+#include "ui/kit/actions.h"
 #include "ui/kit/qt_color.h"
 #include "ui/kit/theme_global.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // What the workspace interface asks of the desktop: show a folder or a file in the file manager,
 // open the product's web page or another fixed link, ask for a folder. Tests replace each with a
-// recorder.
+// recorder; the real one is in ui/system_desktop.h.
 #include <QString>
 #include <functional>
 #include <optional>
@@ -30,11 +30,5 @@ struct Desktop {
     std::function<void(QWidget* parent, const QString& prompt, std::function<void(std::optional<std::string>)> answer)>
         choose_folder;
 };
-
-// The real desktop: the file manager through a file URL, the browser, a non-blocking folder dialog.
-Desktop system_desktop();
-
-// Fills every empty member of `desktop` with the real one.
-Desktop complete_desktop(Desktop desktop);
 
 }  // namespace korvix

@@ -1,11 +1,11 @@
-#include "ui/overlay.h"
+#include "ui/kit/overlay.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
 
-#include "ui/drag.h"
+#include "ui/kit/drag.h"
 #include "ui/kit/parts.h"
 
 namespace korvix {

@@ -1,10 +1,10 @@
-#include "ui/drag.h"
+#include "ui/kit/drag.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
-#include "ui/overlay.h"
+#include "ui/kit/overlay.h"
 #include "ui/kit/parts.h"
 
 namespace korvix {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "resources/monitor_kind.h"
-#include "ui/desktop.h"
+#include "ui/kit/desktop.h"
 
 namespace korvix {
 

@@ -1,4 +1,4 @@
-#include "ui/desktop.h"
+#include "ui/system_desktop.h"
 
 #include <QDesktopServices>
 #include <QFileDialog>
