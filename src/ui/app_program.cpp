@@ -4,12 +4,12 @@
 #include <QDesktopServices>
 #include <QScreen>
 #include <QUrl>
-#include <cmath>
 
 #include "state/store_file.h"
 #include "ui/kit/assets.h"
-#include "ui/quit_signals.h"
 #include "ui/kit/theme_global.h"
+#include "ui/kit/window_bounds.h"
+#include "ui/quit_signals.h"
 #include "ui/root.h"
 
 namespace korvix {
@@ -18,13 +18,6 @@ namespace {
 Rect to_rect(const QRect& r) {
     return Rect{static_cast<double>(r.x()), static_cast<double>(r.y()), static_cast<double>(r.width()),
                 static_cast<double>(r.height())};
-}
-
-// Window rectangles are plausible by now (finite, within X11's 16 bits); clamp all the same, as a
-// double outside int's range must never reach a conversion.
-int to_int(double v) {
-    if (!std::isfinite(v)) return 0;
-    return static_cast<int>(std::lround(std::clamp(v, -32767.0, 32767.0)));
 }
 
 }  // namespace
@@ -145,10 +138,7 @@ bool Program::open_main_window(const std::string& window_id, const OpeningBounds
         *live_state_, window_id, [this](Action a, const std::string& id) { dispatch(a, id); }, bindings_installed_,
         menu_bar_installed_, [this](const std::string& id) { on_close(id); }, window_services());
     if (bindings_) bindings_->attach_to(w);
-    w->setGeometry(to_int(bounds.rect.x), to_int(bounds.rect.y), to_int(bounds.rect.width),
-                   to_int(bounds.rect.height));
-    if (bounds.maximized) w->showMaximized();
-    else w->show();
+    show_at_bounds(*w, bounds);
     if (!w->windowHandle()) {
         delete w;
         return false;

@@ -14,6 +14,7 @@
 #include "ui/kit/qt_color.h"
 #include "ui/kit/text_input.h"
 #include "ui/kit/theme_global.h"
+#include "ui/kit/window_bounds.h"
 #include "ui/panes/panes_area.h"
 #include "ui/settings/setting_inputs.h"
 #include "ui/settings/settings_page.h"
@@ -140,20 +141,7 @@ void Root::flush_bounds() {
 }
 
 void Root::record_bounds() {
-    QWidget* w = window();
-    // A minimized window reports no rectangle worth keeping (Windows gives -32000, -32000).
-    if (!w->isVisible() || w->isMinimized()) return;
-    const bool full = w->isFullScreen();
-    const bool maximized = w->isMaximized() && !full;
-    const QRect r = (maximized || full) ? w->normalGeometry() : w->geometry();
-    if (!r.isValid()) return;
-    WindowBounds b;
-    b.x = r.x();
-    b.y = r.y();
-    b.width = r.width();
-    b.height = r.height();
-    b.maximized = maximized;
-    state_.remember_bounds(false, window_id_, b);
+    if (const auto b = bounds_to_remember(*window())) state_.remember_bounds(false, window_id_, *b);
 }
 
 void Root::refresh_title() {

@@ -2,26 +2,15 @@
 
 #include <QCloseEvent>
 #include <QVBoxLayout>
-#include <cmath>
 
 #include "resources/charts.h"
 #include "ui/kit/palette.h"
 #include "ui/kit/theme_global.h"
+#include "ui/kit/window_bounds.h"
 #include "ui/monitors/monitor_view.h"
 #include "ui/monitors/processes_view.h"
 
 namespace korvix {
-namespace {
-
-// Rectangles are plausible by now (finite, within 16 bits); clamp all the same, as a double
-// outside int's range must never reach a conversion.
-int to_int(double v) {
-    if (!std::isfinite(v)) return 0;
-    return static_cast<int>(std::lround(std::clamp(v, -32767.0, 32767.0)));
-}
-
-}  // namespace
-
 Rect default_popout_rect(const std::optional<Rect>& primary, int width, int height) {
     const double w = width, h = height;
     if (!primary) return {0, 0, w, h};
@@ -65,19 +54,7 @@ void PopoutWindow::set_view(QWidget* view) {
 }
 
 void PopoutWindow::record_bounds() {
-    // A minimized window reports no rectangle worth keeping.
-    if (!isVisible() || isMinimized()) return;
-    const bool full = isFullScreen();
-    const bool maximized = isMaximized() && !full;
-    const QRect r = (maximized || full) ? normalGeometry() : geometry();
-    if (!r.isValid()) return;
-    WindowBounds b;
-    b.x = r.x();
-    b.y = r.y();
-    b.width = r.width();
-    b.height = r.height();
-    b.maximized = maximized;
-    state_.remember_bounds(true, std::string(monitor_kind_name(kind_)), b);
+    if (const auto b = bounds_to_remember(*this)) state_.remember_bounds(true, std::string(monitor_kind_name(kind_)), *b);
 }
 
 void PopoutWindow::moveEvent(QMoveEvent* event) {
@@ -150,9 +127,7 @@ void PopoutWindows::open_monitor_window(MonitorKind kind) {
     } else {
         w->set_view(new MonitorView(state_, kind, w));
     }
-    w->setGeometry(to_int(bounds.rect.x), to_int(bounds.rect.y), to_int(bounds.rect.width), to_int(bounds.rect.height));
-    if (bounds.maximized) w->showMaximized();
-    else w->show();
+    show_at_bounds(*w, bounds);
     // A window the platform could not open is dropped without a word.
     if (!w->windowHandle()) {
         delete w;
