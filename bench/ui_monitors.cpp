@@ -7,7 +7,8 @@
 #include <QImage>
 #include <cmath>
 
-#include "../tests/core/state_fakes.h"
+#include "bench/qt_main.h"
+#include "tests/core/state_fakes.h"
 #include "ui/kit/theme_global.h"
 #include "ui/monitors/monitor_view.h"
 #include "ui/monitors/sidebar_resources.h"
@@ -70,10 +71,5 @@ BENCHMARK(BM_SidebarPanel)->Unit(benchmark::kMicrosecond);
 }  // namespace korvix
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return korvix::bench::run_qt_benchmarks(argc, argv);
 }

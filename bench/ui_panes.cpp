@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 
+#include "bench/qt_main.h"
 #include "terminal/theme_colors.h"
 #include "terminal/view/view.h"
 #include "tests/core/state_fakes.h"
@@ -148,10 +149,5 @@ BENCHMARK(BM_DividerDragNinePanes)->Unit(benchmark::kMillisecond);
 }  // namespace korvix
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return korvix::bench::run_qt_benchmarks(argc, argv);
 }

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 
+#include "bench/qt_main.h"
 #include "tests/core/state_fakes.h"
 #include "ui/kit/text_input.h"
 #include "ui/kit/theme_global.h"
@@ -124,11 +125,5 @@ BENCHMARK(BM_TypeIntoTheRenameField)->Unit(benchmark::kMicrosecond);
 }  // namespace korvix
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    korvix::install_theme(korvix::Theme::dark());
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return korvix::bench::run_qt_benchmarks(argc, argv, [] { korvix::install_theme(korvix::Theme::dark()); });
 }

@@ -10,6 +10,7 @@
 #include <QWindow>
 #include <string>
 
+#include "bench/qt_main.h"
 #include "ui/kit/theme_global.h"
 
 namespace korvix {
@@ -75,10 +76,5 @@ BENCHMARK(BM_TypeAtStartOf1000Chars)->Unit(benchmark::kMicrosecond);
 }  // namespace korvix
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return korvix::bench::run_qt_benchmarks(argc, argv);
 }

@@ -6,13 +6,13 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <QWindow>
 #include <cstdio>
 #include <string_view>
 
+#include "bench/qt_main.h"
 #include "bench/streams.h"
 #include "terminal/theme_colors.h"
 
@@ -87,10 +87,5 @@ int main(int argc, char** argv) {
         if (!f || std::fwrite(s.data(), 1, s.size(), f) != s.size() || std::fclose(f) != 0) return 1;
         return 0;
     }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return korvix::bench::run_qt_benchmarks(argc, argv);
 }
