@@ -24,13 +24,8 @@ protected:
     // "main" shows "Alpha" (panes pa1, pa2), "w2" shows "Beta [*] x" (pane pb1).
     void SetUp() override {
         ProgramTest::SetUp();
-        StoreData data;
-        PersistedWorkspaces pw;
-        pw.workspaces.push_back(workspace("wa", "Alpha", "main", {pane("pa1"), pane("pa2")}));
-        pw.workspaces.push_back(workspace("wb", "Beta [*] x", "w2", {pane("pb1")}));
-        pw.workspaces.push_back(workspace("wc", "Gamma", "main", {}));
-        data.workspaces = pw;
-        write_store(data);
+        write_workspaces({workspace("wa", "Alpha", "main", {pane("pa1"), pane("pa2")}),
+                          workspace("wb", "Beta [*] x", "w2", {pane("pb1")}), workspace("wc", "Gamma", "main", {})});
         start();
         ASSERT_TRUE(window("main") && window("w2"));
     }

@@ -81,6 +81,15 @@ protected:
 
     void write_store(const StoreData& data) { ASSERT_TRUE(save_store_in(data_path(), data)); }
 
+    // A store that holds these workspaces and defaults for everything else.
+    void write_workspaces(std::vector<Workspace> workspaces) {
+        StoreData data;
+        PersistedWorkspaces pw;
+        pw.workspaces = std::move(workspaces);
+        data.workspaces = std::move(pw);
+        write_store(data);
+    }
+
     StoreData read_store() const {
         auto r = read_store_file(data_path() / kStoreFileName);
         EXPECT_TRUE(r) << (r ? "" : r.error().text());
@@ -116,6 +125,13 @@ protected:
         return *program;
     }
     Program& start() { return start(options()); }
+
+    // Runs the queued refreshes, the deferred deletions and what they queued.
+    void settle() {
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
 
     MainWindow* window(const std::string& id) const { return program->window(id); }
     AppState& state() const { return *program->state(); }

@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 
+#include "find_element.h"
 #include "tests/core/state_fakes.h"
 #include "ui/kit/overlay.h"
 #include "ui/kit/theme_global.h"
@@ -39,18 +40,6 @@ protected:
         QWidget::resizeEvent(e);
     }
 };
-
-// The one widget of that object name visible under root; fails on two.
-inline QWidget* find_element(QWidget* root, const QString& name) {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QWidget* found = nullptr;
-    for (QWidget* w : root->findChildren<QWidget*>(name)) {
-        if (!w->isVisibleTo(root)) continue;
-        EXPECT_EQ(found, nullptr) << "two widgets named " << name.toStdString();
-        found = w;
-    }
-    return found;
-}
 
 class PanesTest : public ::testing::Test {
 protected:

@@ -4,6 +4,7 @@
 #include <QWindow>
 
 #include "app_test_util.h"
+#include "find_element.h"
 #include "terminal/view/view.h"
 #include "ui/kit/drag.h"
 #include "ui/kit/text_input.h"
@@ -16,30 +17,14 @@
 namespace korvix::uitest {
 namespace {
 
-QWidget* named(QWidget* root, const QString& name) {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QWidget* found = nullptr;
-    for (QWidget* w : root->findChildren<QWidget*>(name)) {
-        if (!w->isVisibleTo(root)) continue;
-        EXPECT_EQ(found, nullptr) << "two widgets named " << name.toStdString();
-        found = w;
-    }
-    return found;
-}
-
 class PanesWindowTest : public ProgramTest {
 public:
     // main: "Alpha" (pa1..pa4 in columns) and "Beta" (pb1).
     void SetUp() override {
         ProgramTest::SetUp();
-        StoreData data;
-        PersistedWorkspaces pw;
         Workspace alpha = workspace("wa", "Alpha", "main", {pane("pa1"), pane("pa2"), pane("pa3"), pane("pa4")});
         alpha.layout = LayoutMode::Columns;
-        pw.workspaces.push_back(alpha);
-        pw.workspaces.push_back(workspace("wb", "Beta", "main", {pane("pb1")}));
-        data.workspaces = pw;
-        write_store(data);
+        write_workspaces({alpha, workspace("wb", "Beta", "main", {pane("pb1")})});
         ProgramOptions o = options();
         auto revealed = revealed_;
         o.desktop.reveal_folder = [revealed](const std::string& folder) {
@@ -63,14 +48,8 @@ public:
         settle();
     }
 
-    void settle() {
-        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-    }
-
     Root* root() const { return window("main")->root(); }
-    QWidget* el(const QString& name) const { return named(root(), name); }
+    QWidget* el(const QString& name) const { return find_element(root(), name); }
     QWindow* handle() const { return window("main")->windowHandle(); }
     QPoint at(QWidget* w) const { return w->mapTo(window("main"), w->rect().center()); }
     TerminalView* view(const std::string& pane) const { return terminal_view_of(state(), pane); }
@@ -140,10 +119,10 @@ TEST_F(PanesWindowTest, DroppingAHeaderOnAWorkspaceRowMovesThePane) {
 // alternates, Enter in the note adds a line, Ctrl+Enter closes and gives the terminal the focus.
 TEST_F(PanesWindowTest, TheEditorsFieldsApplyAsYouType) {
     click(el("pane-title:2"));
-    QWidget* card = named(root(), "pane-editor");
+    QWidget* card = find_element(root(), "pane-editor");
     ASSERT_NE(card, nullptr);
-    auto* name = qobject_cast<TextInput*>(named(root(), "pane-name-input"));
-    auto* note = qobject_cast<TextInput*>(named(root(), "pane-note-input"));
+    auto* name = qobject_cast<TextInput*>(find_element(root(), "pane-name-input"));
+    auto* note = qobject_cast<TextInput*>(find_element(root(), "pane-note-input"));
     ASSERT_TRUE(name && note);
     EXPECT_TRUE(card->isAncestorOf(name));
     EXPECT_EQ(window("main")->focusWidget(), name);
@@ -164,7 +143,7 @@ TEST_F(PanesWindowTest, TheEditorsFieldsApplyAsYouType) {
     QTest::keyClick(note, Qt::Key_Return, Qt::ControlModifier);
     settle();
     EXPECT_EQ(state().editing(), std::nullopt);
-    EXPECT_EQ(named(root(), "pane-editor"), nullptr);
+    EXPECT_EQ(find_element(root(), "pane-editor"), nullptr);
     EXPECT_EQ(window("main")->focusWidget(), view("pa3"));
 }
 
@@ -172,20 +151,20 @@ TEST_F(PanesWindowTest, TheEditorsFieldsApplyAsYouType) {
 // closes the picker instead of opening it again.
 TEST_F(PanesWindowTest, AClickOutsideClosesTheCards) {
     click(el("pane-title:0"));
-    ASSERT_NE(named(root(), "pane-editor"), nullptr);
+    ASSERT_NE(find_element(root(), "pane-editor"), nullptr);
     click(el("pane:3"));
     EXPECT_EQ(state().editing(), std::nullopt);
-    EXPECT_EQ(named(root(), "pane-editor"), nullptr);
+    EXPECT_EQ(find_element(root(), "pane-editor"), nullptr);
 
     click(el("layout-button"));
-    ASSERT_NE(named(root(), "layout-picker"), nullptr);
+    ASSERT_NE(find_element(root(), "layout-picker"), nullptr);
     click(el("layout-button"));
     EXPECT_FALSE(state().popover());
-    EXPECT_EQ(named(root(), "layout-picker"), nullptr);
+    EXPECT_EQ(find_element(root(), "layout-picker"), nullptr);
     click(el("layout-button"));
     click(el("layout:2"));
     EXPECT_EQ(state().find_workspace("wa")->layout, LayoutMode::Rows);
-    EXPECT_EQ(named(root(), "layout-picker"), nullptr);
+    EXPECT_EQ(find_element(root(), "layout-picker"), nullptr);
 }
 
 // The settings page is the body under a "Settings" header; closing it shows the same views again,

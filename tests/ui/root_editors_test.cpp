@@ -11,15 +11,11 @@ class RootEditors : public ProgramTest {
 protected:
     void SetUp() override {
         ProgramTest::SetUp();
-        StoreData data;
-        PersistedWorkspaces pw;
         Pane named = pane("p2");
         named.name = "db";
         named.note = "psql";
-        pw.workspaces.push_back(workspace("wa", "Alpha", "main", {pane("p1"), named, pane("p3")}));
-        pw.workspaces.push_back(workspace("wb", "Beta", "w2", {pane("q1")}));
-        data.workspaces = pw;
-        write_store(data);
+        write_workspaces({workspace("wa", "Alpha", "main", {pane("p1"), named, pane("p3")}),
+                          workspace("wb", "Beta", "w2", {pane("q1")})});
         start();
         ASSERT_TRUE(window("main") && window("w2"));
         settle();

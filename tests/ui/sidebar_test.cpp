@@ -6,6 +6,7 @@
 #include <QWindow>
 
 #include "app_test_util.h"
+#include "find_element.h"
 #include "ui/kit/drag.h"
 #include "ui/kit/overlay.h"
 #include "ui/kit/text_input.h"
@@ -16,18 +17,6 @@
 
 namespace korvix::uitest {
 namespace {
-
-// Flushes deferred deletions, then the one widget below `root` with the name that `root` shows.
-QWidget* find_element(QWidget* root, const QString& name) {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QWidget* found = nullptr;
-    for (QWidget* w : root->findChildren<QWidget*>(name)) {
-        if (!w->isVisibleTo(root)) continue;
-        EXPECT_EQ(found, nullptr) << "two widgets named " << name.toStdString();
-        found = w;
-    }
-    return found;
-}
 
 Part* part(QWidget* root, const QString& name) { return qobject_cast<Part*>(find_element(root, name)); }
 
@@ -44,19 +33,14 @@ public:
     // parked); w2: "Gamma" (pc1).
     void SetUp() override {
         ProgramTest::SetUp();
-        StoreData data;
-        PersistedWorkspaces pw;
         Pane server = pane("pa1");
         server.name = "server";
         server.note = "port 8080\r\nsecond line";
-        pw.workspaces.push_back(workspace("wa", "Alpha", "main", {server, pane("pa2")}));
-        pw.workspaces.push_back(workspace("wb", "Beta", "main", {pane("pb1")}));
         Workspace parked = workspace("wp", "Parked", "main", {pane("pp1")});
         parked.parked = true;
-        pw.workspaces.push_back(parked);
-        pw.workspaces.push_back(workspace("wc", "Gamma", "w2", {pane("pc1")}));
-        data.workspaces = pw;
-        write_store(data);
+        write_workspaces({workspace("wa", "Alpha", "main", {server, pane("pa2")}),
+                          workspace("wb", "Beta", "main", {pane("pb1")}), parked,
+                          workspace("wc", "Gamma", "w2", {pane("pc1")})});
         ProgramOptions o = options();
         auto rec = recorded;
         o.desktop.reveal_folder = [rec](const std::string& folder) {
@@ -72,13 +56,6 @@ public:
         ASSERT_TRUE(window("main") && window("w2"));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window("main")));
         settle();
-    }
-
-    // Runs the queued refreshes.
-    void settle() {
-        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
     }
 
     Root* root(const std::string& id = "main") const { return window(id)->root(); }
