@@ -1,10 +1,12 @@
 # Shared by the end-to-end scripts: run the script again inside a virtual X display with a fresh
-# home and data folder, and the helpers every script uses. Source it, then call `e2e_start`.
+# home and data folder, and the helpers the scripts share. Source it, then call `e2e_start`.
 
 # e2e_start SCRIPT KORVIX TOOL...: checks the tools, then re-runs SCRIPT under xvfb-run and exits
-# with its status; inside the display it returns with HOME, XDG_* and the names below set.
+# with its status; inside the display it returns with HOME, XDG_* and the names below set, and
+# `bin` the program's absolute path.
 e2e_start() {
-    local script=$1 bin=$2
+    local script=$1
+    bin=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
     shift 2
     local tool
     for tool in xvfb-run xdotool xauth "$@"; do
@@ -62,3 +64,69 @@ wait_for() {
 }
 
 exited() { ! kill -0 "$pid" 2>/dev/null; }
+
+# ---- The program ----
+
+# start_program: starts the program in the background, its output going to the log.
+start_program() {
+    "$bin" >>"$log" 2>&1 &
+    pid=$!
+}
+
+# wait_exit WHAT [SECONDS]: waits (10 s unless told) for the program to end by itself; fails
+# unless it ended with status 0. WHAT says what ended it.
+wait_exit() {
+    wait_for "${2:-10}" exited || fail "the program did not exit by itself ($1)"
+    local status=0
+    wait "$pid" || status=$?
+    pid=
+    [[ $status -eq 0 ]] || fail "the program exited with status $status ($1)"
+}
+
+# stored_bounds SECTION KEY: "x y width height maximized" of a rectangle the store keeps under
+# SECTION ("windowBounds" by window id, "widgetBounds" by monitor kind).
+stored_bounds() {
+    sed -n "/\"$1\"/,\$p" "$store" | sed -n "/\"$2\": {/,/}/p" |
+        sed -n 's/.*"\(x\|y\|width\|height\|maximized\)": \([^,]*\),\{0,1\}$/\2/p' | tr '\n' ' ' | sed 's/ $//'
+}
+
+# ---- Windows, keys and the shells ----
+
+# window_named TITLE: the first visible window whose whole title matches the pattern.
+window_named() { xdotool search --onlyvisible --name "^$1\$" | head -n 1; }
+has_window() { [[ -n "$(window_named "$1")" ]]; }
+
+# focus_window: focuses the first window titled "Workspace 1..." (there is no window manager) and
+# leaves its id in `id`.
+focus_window() {
+    id=$(window_named "Workspace 1.*")
+    [[ -n "$id" ]] || fail "no main window"
+    xdotool windowfocus --sync "$id"
+}
+
+# type_line TEXT: types a line into that window's focused terminal.
+type_line() {
+    focus_window
+    xdotool type --delay 20 "$1"
+    xdotool key Return
+}
+
+# shell_count_is N: the program has N child processes, its shells.
+shell_count_is() { [[ "$(pgrep -P "$pid" -c || true)" -eq "$1" ]]; }
+
+# resources_menu KEYS: opens the first menu of the "Workspace 1" window's bar with a click at its
+# left end, goes right to the Resources menu, presses KEYS (if any) in it, then Return.
+resources_menu() {
+    local id X Y WIDTH HEIGHT SCREEN WINDOW
+    id=$(window_named "Workspace 1")
+    [[ -n "$id" ]] || fail "no main window for the menu"
+    eval "$(xdotool getwindowgeometry --shell "$id")"
+    xdotool windowfocus --sync "$id"
+    # No --sync: it waits for a motion that never comes when the pointer is there already.
+    xdotool mousemove $((X + 16)) $((Y + 10)) sleep 0.2 click 1
+    sleep 0.5
+    xdotool key Right Right
+    sleep 0.3
+    [[ -n "$1" ]] && xdotool key $1
+    xdotool key Return
+}

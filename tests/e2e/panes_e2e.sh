@@ -7,13 +7,10 @@
 set -euo pipefail
 
 bin=${1:?usage: panes_e2e.sh path/to/korvix}
-bin=$(cd "$(dirname "$bin")" && pwd)/$(basename "$bin")
 
 source "$(dirname "$0")/harness.sh"
 e2e_start "$0" "$bin"
 
-window_named() { xdotool search --onlyvisible --name "^$1\$" | head -n 1; }
-has_window() { [[ -n "$(window_named "$1")" ]]; }
 shot() { [[ -n "${KORVIX_E2E_SHOT:-}" ]] && ${KORVIX_E2E_SHOT} "$1" || true; }
 
 # Four terminals in one workspace, arranged automatically (a 2 x 2 grid).
@@ -35,10 +32,9 @@ cat >"$store" <<'JSON'
 }
 JSON
 
-"$bin" >>"$log" 2>&1 &
-pid=$!
+start_program
 wait_for 10 has_window "Four.*" || fail "the window did not open"
-id=$(xdotool search --onlyvisible --name "^Four" | head -n 1)
+id=$(window_named "Four.*")
 [[ -n "$id" ]] || fail "no window"
 xdotool windowfocus --sync "$id"
 sleep 0.5
@@ -75,11 +71,7 @@ sleep 0.5
 shot swapped
 
 xdotool key --clearmodifiers ctrl+shift+q
-wait_for 10 exited || fail "the program did not exit"
-status=0
-wait "$pid" || status=$?
-pid=
-[[ $status -eq 0 ]] || fail "the program exited with status $status"
+wait_exit "Ctrl+Shift+Q"
 
 grep -q '"layout": "columns"' "$store" || fail "the store does not hold the chosen layout"
 order=$(grep -o '"id": "p[0-9]"' "$store" | sed 's/.*"\(p[0-9]\)"/\1/' | tr '\n' ' ')

@@ -5,16 +5,11 @@
 set -euo pipefail
 
 bin=${1:?usage: rename_e2e.sh path/to/korvix}
-bin=$(cd "$(dirname "$bin")" && pwd)/$(basename "$bin")
 
 source "$(dirname "$0")/harness.sh"
 e2e_start "$0" "$bin"
 
-window_named() { xdotool search --onlyvisible --name "^$1\$" | head -n 1; }
-has_window() { [[ -n "$(window_named "$1")" ]]; }
-
-"$bin" >>"$log" 2>&1 &
-pid=$!
+start_program
 wait_for 10 has_window "Workspace 1" || fail "the first window did not open"
 id=$(window_named "Workspace 1")
 xdotool windowfocus --sync "$id"
@@ -35,11 +30,7 @@ xdotool key Return
 wait_for 5 has_window "Renamed by hand" || fail "the window title did not follow the new name"
 
 xdotool key --clearmodifiers ctrl+shift+q
-wait_for 10 exited || fail "the program did not exit"
-status=0
-wait "$pid" || status=$?
-pid=
-[[ $status -eq 0 ]] || fail "the program exited with status $status"
+wait_exit "Ctrl+Shift+Q"
 grep -q '"name": "Renamed by hand"' "$store" || fail "the store does not hold the new name"
 grep -q '"name": "Workspace 1"' "$store" || fail "the other workspace lost its name"
 echo "PASS: rename e2e"

@@ -7,25 +7,11 @@
 set -euo pipefail
 
 bin=${1:?usage: settings_e2e.sh path/to/korvix}
-bin=$(cd "$(dirname "$bin")" && pwd)/$(basename "$bin")
 
 source "$(dirname "$0")/harness.sh"
 e2e_start "$0" "$bin" bash pgrep
 export SHELL=$(command -v bash)
 
-main_window() { xdotool search --onlyvisible --name '^Workspace 1' | head -n 1; }
-has_window() { [[ -n "$(main_window)" ]]; }
-shell_count_is() { [[ "$(pgrep -P "$pid" -c || true)" -eq "$1" ]]; }
-focus_window() {
-    id=$(main_window)
-    [[ -n "$id" ]] || fail "no main window"
-    xdotool windowfocus --sync "$id"
-}
-type_line() {
-    focus_window
-    xdotool type --delay 20 "$1"
-    xdotool key Return
-}
 # click X Y: a left click at a point of the main window's client area.
 click() {
     focus_window
@@ -39,9 +25,8 @@ columns_to() {
     cat "$1"
 }
 
-"$bin" >>"$log" 2>&1 &
-pid=$!
-wait_for 10 has_window || fail "the window did not open"
+start_program
+wait_for 10 has_window "Workspace 1.*" || fail "the window did not open"
 wait_for 10 shell_count_is 1 || fail "the shell did not start"
 sleep 1
 before=$(columns_to "$work/cols-before")
@@ -78,11 +63,7 @@ after=$(columns_to "$work/cols-after")
 
 focus_window
 xdotool key --clearmodifiers ctrl+shift+q
-wait_for 10 exited || fail "Ctrl+Shift+Q did not quit"
-status=0
-wait "$pid" || status=$?
-pid=
-[[ $status -eq 0 ]] || fail "the program exited with status $status"
+wait_exit "Ctrl+Shift+Q"
 grep -q '"theme": "light"' "$store" || fail "the store lost the light theme"
 grep -q '"fontSize": 17.0' "$store" || fail "the store lost the font size"
 echo "PASS: settings e2e ($before columns, then $after)"

@@ -6,35 +6,16 @@
 set -euo pipefail
 
 bin=${1:?usage: terminal_e2e.sh path/to/korvix}
-bin=$(cd "$(dirname "$bin")" && pwd)/$(basename "$bin")
 
 source "$(dirname "$0")/harness.sh"
 e2e_start "$0" "$bin" bash pgrep
 mkdir -p "$XDG_CONFIG_HOME/korvix"
 export SHELL=$(command -v bash)
 
-main_window() { xdotool search --onlyvisible --name '^Workspace 1' | head -n 1; }
-has_window() { [[ -n "$(main_window)" ]]; }
-# Shells started by the program, by their parent.
-shells() { pgrep -P "$pid" -c || true; }
-shell_count_is() { [[ "$(shells)" -eq "$1" ]]; }
 store_has_panes() { [[ "$(grep -c '"note":' "$store" 2>/dev/null)" -eq "$1" ]]; }
 
-focus_window() {
-    local id
-    id=$(main_window)
-    [[ -n "$id" ]] || fail "no main window"
-    xdotool windowfocus --sync "$id"
-}
-type_line() {
-    focus_window
-    xdotool type --delay 20 "$1"
-    xdotool key Return
-}
-
-"$bin" >>"$log" 2>&1 &
-pid=$!
-wait_for 10 has_window || fail "the window did not open"
+start_program
+wait_for 10 has_window "Workspace 1.*" || fail "the window did not open"
 wait_for 10 shell_count_is 1 || fail "the first shell did not start"
 # Give bash time to print its first prompt.
 sleep 1
@@ -53,11 +34,7 @@ wait_for 10 shell_count_is 1 || fail "the second shell did not end"
 wait_for 10 grep -q '"paneCwds"' "$store" || fail "nothing was saved"
 focus_window
 xdotool key --clearmodifiers ctrl+shift+q
-wait_for 10 exited || fail "Ctrl+Shift+Q did not quit"
-status=0
-wait "$pid" || status=$?
-pid=
-[[ $status -eq 0 ]] || fail "the program exited with status $status"
+wait_exit "Ctrl+Shift+Q"
 
 [[ -f "$store" ]] || fail "no store file was written"
 panes=$(grep -c '"note":' "$store" || true)

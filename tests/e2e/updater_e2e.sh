@@ -9,7 +9,6 @@ set -euo pipefail
 bin=${1:?usage: updater_e2e.sh path/to/korvix path/to/korvix_test_http_server}
 server_bin=${2:-${KORVIX_E2E_SERVER:-}}
 [[ -n "$server_bin" ]] || { echo "usage: updater_e2e.sh path/to/korvix path/to/korvix_test_http_server" >&2; exit 2; }
-bin=$(cd "$(dirname "$bin")" && pwd)/$(basename "$bin")
 export KORVIX_E2E_SERVER=$(cd "$(dirname "$server_bin")" && pwd)/$(basename "$server_bin")
 
 source "$(dirname "$0")/harness.sh"
@@ -22,9 +21,6 @@ cleanup() {
     return 0
 }
 trap cleanup EXIT
-
-window_named() { xdotool search --onlyvisible --name "^$1\$" | head -n 1; }
-has_window() { [[ -n "$(window_named "$1")" ]]; }
 
 # The installed copy: the program file with the uninstaller beside it.
 app=$work/app
@@ -65,12 +61,8 @@ started=$(date +%s)
 "$app/korvix" >>"$log" 2>&1 &
 pid=$!
 wait_for 10 has_window "Workspace 1" || fail "the window did not open"
-wait_for 45 exited || fail "the program did not quit after the update"
-status=0
-wait "$pid" || status=$?
-[[ $status -eq 0 ]] || fail "the program exited with status $status"
 first_pid=$pid
-pid=
+wait_exit "after the update" 45
 
 wait_for 10 test -f "$marker" || fail "the setup did not run"
 [[ "$(cat "$marker")" == $'/S\n/UPDATE' ]] || fail "the setup got the arguments: $(cat "$marker")"
@@ -110,9 +102,5 @@ folders=("$TMPDIR"/korvix-update-"$pid"-*)
 [[ ${#folders[@]} -eq 1 ]] || fail "expected one download folder for the second run"
 [[ -z "$(ls -A "${folders[0]}")" ]] || fail "the file that failed its check is still there"
 kill -TERM "$pid"
-wait_for 10 exited || fail "the program did not quit on SIGTERM"
-status=0
-wait "$pid" || status=$?
-pid=
-[[ $status -eq 0 ]] || fail "the program exited with status $status after SIGTERM"
+wait_exit "SIGTERM"
 echo "PASS"

@@ -6,13 +6,9 @@
 set -euo pipefail
 
 bin=${1:?usage: windows_e2e.sh path/to/korvix}
-bin=$(cd "$(dirname "$bin")" && pwd)/$(basename "$bin")
 
 source "$(dirname "$0")/harness.sh"
 e2e_start "$0" "$bin"
-
-window_named() { xdotool search --onlyvisible --name "^$1\$" | head -n 1; }
-has_window() { [[ -n "$(window_named "$1")" ]]; }
 
 # press WINDOW-TITLE KEYS: focuses the window (there is no window manager) and types the keys.
 press() {
@@ -21,26 +17,6 @@ press() {
     [[ -n "$id" ]] || fail "no window titled '$1' to press $2 in"
     xdotool windowfocus --sync "$id"
     xdotool key --clearmodifiers "$2"
-}
-
-start_program() {
-    "$bin" >>"$log" 2>&1 &
-    pid=$!
-}
-
-# Ends the program's run; fails unless it ended by itself with status 0.
-wait_exit() {
-    wait_for 10 exited || fail "the program did not exit by itself ($1)"
-    local status=0
-    wait "$pid" || status=$?
-    [[ $status -eq 0 ]] || fail "the program exited with status $status ($1)"
-    pid=
-}
-
-# bounds_of WINDOW-ID: "x y width height maximized" of the remembered rectangle.
-bounds_of() {
-    sed -n "/\"windowBounds\"/,\$p" "$store" | sed -n "/\"$1\": {/,/}/p" |
-        sed -n 's/.*"\(x\|y\|width\|height\|maximized\)": \([^,]*\),\{0,1\}$/\2/p' | tr '\n' ' ' | sed 's/ $//'
 }
 
 count() { grep -c -- "$1" "$store" || true; }
@@ -65,8 +41,10 @@ wait_exit "Ctrl+Shift+Q"
 [[ $(count '"windowId": "w2"') -eq 1 ]] || fail "expected one workspace in window w2"
 grep -q '"name": "Workspace 3"' "$store" || fail "the new window's workspace is missing"
 # The default rectangle: 1280 x 800 centred on the 1600 x 1000 screen.
-[[ "$(bounds_of main)" == "160.0 100.0 1280.0 800.0 false" ]] || fail "main's rectangle: '$(bounds_of main)'"
-[[ "$(bounds_of w2)" == "160.0 100.0 1280.0 800.0 false" ]] || fail "w2's rectangle: '$(bounds_of w2)'"
+for w in main w2; do
+    [[ "$(stored_bounds windowBounds $w)" == "160.0 100.0 1280.0 800.0 false" ]] ||
+        fail "$w's rectangle: '$(stored_bounds windowBounds $w)'"
+done
 
 # ---- Second run: both windows come back; SIGTERM quits the normal way ----
 # Without XDG_RUNTIME_DIR (a console login, su) the program starts as quietly as with it.
