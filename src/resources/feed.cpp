@@ -15,25 +15,15 @@ uint32_t ResourceFeed::push_sample(const ResourceSample& sample) {
     history_.push_back(sample);
     while (history_.size() > kHistory) history_.pop_front();
     // An observer may drop itself or another one while being told.
-    std::vector<ObserverId> ids;
-    ids.reserve(observers_.size());
-    for (const auto& [id, fn] : observers_) ids.push_back(id);
-    for (ObserverId id : ids) {
-        auto it = observers_.find(id);
-        if (it == observers_.end()) continue;
-        auto fn = it->second;
-        fn();
-    }
+    observers_.notify();
     return interval_ms_;
 }
 
 ResourceFeed::ObserverId ResourceFeed::observe(std::function<void()> on_change) {
-    const ObserverId id = next_observer_++;
-    observers_[id] = std::move(on_change);
-    return id;
+    return observers_.add(std::move(on_change));
 }
 
-void ResourceFeed::unobserve(ObserverId id) { observers_.erase(id); }
+void ResourceFeed::unobserve(ObserverId id) { observers_.remove(id); }
 
 // ---- Sampling loop ----
 

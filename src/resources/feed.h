@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -12,6 +11,7 @@
 
 #include "resources/sample.h"
 #include "resources/sampler.h"
+#include "util/observers.h"
 #include "util/tasks.h"
 
 namespace korvix {
@@ -27,7 +27,7 @@ struct LockedSampler {
 class ResourceFeed {
 public:
     inline static constexpr size_t kHistory = 90;
-    using ObserverId = uint64_t;
+    using ObserverId = ObserverList::Id;
 
     explicit ResourceFeed(uint32_t interval_ms = 2000) : interval_ms_(interval_ms) {}
     virtual ~ResourceFeed() = default;
@@ -52,8 +52,7 @@ public:
 private:
     std::deque<ResourceSample> history_;
     uint32_t interval_ms_;
-    std::map<ObserverId, std::function<void()>> observers_;
-    ObserverId next_observer_ = 1;
+    ObserverList observers_;
 };
 
 // The feed that samples: the first sample starts at once, each later one the interval after the

@@ -48,26 +48,14 @@ AppState::~AppState() {
 // ---- Observers ----
 
 AppState::ObserverId AppState::observe(std::function<void()> on_change) {
-    const ObserverId id = next_observer_++;
-    observers_.emplace(id, std::move(on_change));
-    return id;
+    return observers_.add(std::move(on_change));
 }
 
-void AppState::unobserve(ObserverId id) { observers_.erase(id); }
+void AppState::unobserve(ObserverId id) { observers_.remove(id); }
 
-void AppState::request_redraw() {
-    // Walk a copy of the ids, so an observer may add or remove observers; one removed during this
-    // walk is not called any more (its owner may be gone).
-    std::vector<ObserverId> ids;
-    ids.reserve(observers_.size());
-    for (const auto& [id, fn] : observers_) ids.push_back(id);
-    for (ObserverId id : ids) {
-        auto it = observers_.find(id);
-        if (it == observers_.end()) continue;
-        const std::function<void()> fn = it->second;  // the call may erase the entry
-        fn();
-    }
-}
+// An observer may add or remove observers; one removed meanwhile is not called any more (a
+// window closing inside a redraw).
+void AppState::request_redraw() { observers_.notify(); }
 
 // ---- Reading ----
 

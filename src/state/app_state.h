@@ -20,6 +20,7 @@
 #include "state/ports.h"
 #include "state/update_status.h"
 #include "state/view_state.h"
+#include "util/observers.h"
 
 namespace korvix {
 
@@ -91,7 +92,7 @@ public:
     AppState& operator=(const AppState&) = delete;
 
     // ---- Observers: notified on every redraw request ----
-    using ObserverId = uint64_t;
+    using ObserverId = ObserverList::Id;
     ObserverId observe(std::function<void()> on_change);
     void unobserve(ObserverId id);
 
@@ -329,10 +330,9 @@ private:
     bool quitting_ = false;
     bool shut_down_ = false;
 
-    std::map<ObserverId, std::function<void()>> observers_;
+    ObserverList observers_;
     // One token per running shell; its exit hook acts only while its token is here.
     std::map<std::string, std::shared_ptr<char>> exit_tokens_;
-    ObserverId next_observer_ = 1;
     // Callbacks that may arrive after the state is gone (shell exits, background results) hold
     // this weakly and do nothing once it has expired.
     std::shared_ptr<char> alive_ = std::make_shared<char>(0);
