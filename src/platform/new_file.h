@@ -13,6 +13,9 @@ namespace korvix::platform {
 // (mode 0700 on POSIX). The error is the system's.
 Result<void> create_new_private_folder(const std::filesystem::path& folder);
 
+// The folder alone, which must not exist yet and whose parent must (mode 0700 on POSIX).
+Result<void> create_new_private_folder_only(const std::filesystem::path& folder);
+
 // A file created by this program, for writing; closed when dropped.
 class NewFile {
 public:

@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <system_error>
 
 #include "platform/new_file.h"
 
@@ -44,12 +43,7 @@ private:
 
 }  // namespace
 
-Result<void> create_new_private_folder(const std::filesystem::path& folder) {
-    std::error_code ec;
-    if (folder.has_parent_path()) {
-        std::filesystem::create_directories(folder.parent_path(), ec);
-        if (ec) return Error(ec.message());
-    }
+Result<void> create_new_private_folder_only(const std::filesystem::path& folder) {
     if (::mkdir(folder.c_str(), 0700) != 0) return os_error(errno);
     return {};
 }

@@ -2,7 +2,6 @@
 #include "platform/process_win_text.h"
 
 #include <algorithm>
-#include <system_error>
 
 namespace korvix::platform {
 namespace {
@@ -39,12 +38,7 @@ private:
 
 }  // namespace
 
-Result<void> create_new_private_folder(const std::filesystem::path& folder) {
-    std::error_code ec;
-    if (folder.has_parent_path()) {
-        std::filesystem::create_directories(folder.parent_path(), ec);
-        if (ec) return Error(ec.message());
-    }
+Result<void> create_new_private_folder_only(const std::filesystem::path& folder) {
     // The temporary folder is the user's own; an existing folder of that name is still refused.
     if (!CreateDirectoryW(folder.c_str(), nullptr)) return last_error();
     return {};
