@@ -6,7 +6,9 @@
 set -euo pipefail
 
 bin=${1:?usage: monitors_perf.sh path/to/korvix [seconds]}
-seconds=${2:-60}
+# The run inside the virtual display gets only the program's path: the length goes by environment.
+export KORVIX_PERF_SECONDS=${KORVIX_PERF_SECONDS:-${2:-60}}
+seconds=$KORVIX_PERF_SECONDS
 
 source "$(dirname "$0")/harness.sh"
 e2e_start "$0" "$bin"
