@@ -23,7 +23,9 @@ e2e_start() {
         # A screen larger than the default window, so the default rectangle is easy to predict.
         # Scripts run side by side: each looks for a free display from a random number, as two
         # that start from the same one at once may both take it, and one loses its display.
-        xvfb-run -a -n $((100 + RANDOM % 4000)) -s "-screen 0 1600x1000x24 -nolisten tcp" "$script" "$bin" || status=$?
+        # -noreset: by default the server resets when its last client leaves, and drops a client
+        # that connects meanwhile (the program started again right after it quit).
+        xvfb-run -a -n $((100 + RANDOM % 4000)) -s "-screen 0 1600x1000x24 -nolisten tcp -noreset" "$script" "$bin" || status=$?
         exit "$status"
     fi
     work=$KORVIX_E2E_WORK

@@ -22,7 +22,7 @@ if [[ "${KORVIX_PERF_INNER:-}" != 1 ]]; then
     export KORVIX_PERF_WORK=$work KORVIX_PERF_INNER=1
     "$bench" --write-plain-stream "$work/plain.txt"
     g++ -O2 -o "$work/key_latency" "$(dirname "$0")/key_latency.cpp" -lX11 -ldl
-    xvfb-run -a -s "-screen 0 1920x1200x24 -nolisten tcp" "$0" "$bin" "$bench"
+    xvfb-run -a -s "-screen 0 1920x1200x24 -nolisten tcp -noreset" "$0" "$bin" "$bench"
     exit
 fi
 
