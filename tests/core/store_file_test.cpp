@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/stat.h>
-#include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/detached.h"
 #include "state/store_file.h"
 
 using namespace korvix;
@@ -19,7 +21,7 @@ namespace {
 class StoreFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        root_ = fs::temp_directory_path() / ("korvix-store-" + std::to_string(::getpid()) + "-" +
+        root_ = fs::temp_directory_path() / ("korvix-store-" + std::to_string(platform::current_process_id()) + "-" +
                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root_);
         fs::create_directories(root_);
@@ -125,10 +127,12 @@ TEST_F(StoreFileTest, StoreThatIsNotARegularFileIsLeftInPlace) {
         std::function<bool(const fs::path&)> still_there;
     };
     const std::vector<Case> cases = {
+#ifndef _WIN32
         {"fifo", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
          [](const fs::path& p) { return fs::is_fifo(fs::symlink_status(p)); }},
         {"link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
          [](const fs::path& p) { return fs::is_symlink(fs::symlink_status(p)) && fs::read_symlink(p) == "/dev/zero"; }},
+#endif
         {"folder", [](const fs::path& p) { fs::create_directories(p / "inside"); },
          [](const fs::path& p) { return fs::is_directory(p / "inside"); }},
     };
@@ -146,6 +150,7 @@ TEST_F(StoreFileTest, StoreThatIsNotARegularFileIsLeftInPlace) {
         EXPECT_TRUE(c.still_there(store())) << c.name;
         EXPECT_FALSE(fs::exists(fs::symlink_status(broken()))) << c.name;
     }
+#ifndef _WIN32
     // The older edition's file is read by the same rule.
     fs::remove_all(dir_);
     fs::create_directories(dir_);
@@ -154,6 +159,7 @@ TEST_F(StoreFileTest, StoreThatIsNotARegularFileIsLeftInPlace) {
     EXPECT_EQ(l.outcome, LoadOutcome::Unreadable);
     EXPECT_EQ(l.data, StoreData{});
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status(legacy())));
+#endif
 }
 
 TEST_F(StoreFileTest, StoreAboveTheSizeLimitIsSetAsideUnread) {
@@ -216,6 +222,8 @@ TEST_F(StoreFileTest, SaveFailuresLeaveTheStoreAndSayWhy) {
     EXPECT_EQ(read(temp()), StoreData{}.serialize());
 }
 
+#ifndef _WIN32
+// The POSIX rule; on Windows the folder is the roaming known folder's (tests/platform).
 TEST_F(StoreFileTest, DataFolderFollowsTheEnvironment) {
     const char* old_xdg = std::getenv("XDG_CONFIG_HOME");
     const char* old_home = std::getenv("HOME");
@@ -235,3 +243,4 @@ TEST_F(StoreFileTest, DataFolderFollowsTheEnvironment) {
     if (old_home) ::setenv("HOME", saved_home.c_str(), 1);
     else ::unsetenv("HOME");
 }
+#endif
