@@ -183,7 +183,6 @@ void Program::install_key_bindings() {
         this, [this](Action a, const std::string& id) { dispatch(a, id); }, [this] { return active_main_window(); });
 }
 
-QAction* Program::key_binding(Action action) const { return bindings_ ? bindings_->get(action) : nullptr; }
 
 std::string Program::active_main_window() const {
     QWidget* w = QApplication::activePopupWidget();

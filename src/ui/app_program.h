@@ -79,8 +79,6 @@ public:
     // What the application's end runs (once).
     void run_quit_hook();
     bool key_bindings_installed() const { return bindings_installed_; }
-    // The application-wide action of a key binding; null before start-up installed them.
-    QAction* key_binding(Action action) const;
     // The main window that is active (or owns the active pop-up); empty for any other window.
     std::string active_main_window() const;
     bool menu_bar_installed() const { return menu_bar_installed_; }
