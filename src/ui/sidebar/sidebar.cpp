@@ -173,12 +173,13 @@ Sidebar::Sidebar(AppState& state, const WindowServices& services, QWidget* overl
     list_->setFocusPolicy(Qt::NoFocus);
     list_->viewport()->setAutoFillBackground(false);
     list_content_ = new QWidget();
-    list_content_->setAutoFillBackground(false);
     list_layout_ = new QVBoxLayout(list_content_);
     list_layout_->setContentsMargins(rem(0.5), rem(0.5), rem(0.5), rem(0.5));
     list_layout_->setSpacing(static_cast<int>(0.125 * kRemPx));
     list_layout_->addStretch(1);
     list_->setWidget(list_content_);
+    // setWidget turns the fill on, which would paint the palette's window colour over the sidebar's.
+    list_content_->setAutoFillBackground(false);
     col->addWidget(list_, 1);
 
     // The active workspace's terminals: an indented column with a line on its left.
