@@ -4,8 +4,10 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QTest>
+#include <cmath>
 
 #include "../core/resource_fakes.h"
 #include "../core/state_fakes.h"
@@ -15,6 +17,7 @@
 #include "ui/kit/text_input.h"
 #include "ui/kit/theme_global.h"
 #include "ui/monitors/chart_painter.h"
+#include "ui/monitors/monitor_view.h"
 #include "ui/monitors/processes_view.h"
 #include "ui/monitors/sidebar_resources.h"
 
@@ -237,6 +240,28 @@ TEST(SidebarResources, RowsFollowTheFlagsAndShowValues) {
     for (const char* r : rows) EXPECT_FALSE(rig.find(r)->isVisibleTo(rig.panel)) << r;
     EXPECT_TRUE(rig.find("open-processes")->isVisibleTo(rig.panel));
     EXPECT_TRUE(rig.find("open-summary")->isVisibleTo(rig.panel));
+}
+
+// The header's buttons are padded 6 px left and right and nothing above or below, once: the
+// summary button is its 14 px icon plus that padding.
+TEST(SidebarResources, HeaderButtonsArePaddedOnce) {
+    PanelRig rig;
+    auto* processes = qobject_cast<Part*>(rig.find("open-processes"));
+    auto* summary = qobject_cast<Part*>(rig.find("open-summary"));
+    ASSERT_TRUE(processes && summary);
+    const QList<Part*> icons = summary->findChildren<Part*>();
+    ASSERT_EQ(icons.size(), 1);
+    EXPECT_EQ(summary->size(), QSize(6 + 14 + 6, 14));
+    EXPECT_EQ(icons.front()->geometry(), QRect(6, 0, 14, 14));
+
+    const QFontMetricsF fm(ui_font(11));
+    EXPECT_EQ(processes->height(), static_cast<int>(std::ceil(fm.height())));
+    EXPECT_EQ(processes->width(), static_cast<int>(std::ceil(6 + fm.horizontalAdvance("Processes") + 6)));
+    // A 4 px gap between them, 8 px to the panel's right edge, both centred on one line.
+    ASSERT_EQ(summary->parentWidget(), processes->parentWidget());
+    EXPECT_EQ(summary->x() - (processes->x() + processes->width()), 4);
+    EXPECT_EQ(summary->mapTo(rig.panel, QPoint(summary->width(), 0)).x(), rig.panel->width() - 8);
+    EXPECT_LE(std::abs((processes->y() * 2 + processes->height()) - (summary->y() * 2 + summary->height())), 1);
 }
 
 TEST(SidebarResources, ValueTexts) {

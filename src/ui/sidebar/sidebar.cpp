@@ -39,8 +39,9 @@ PaneEntry::PaneEntry(AppState& state, QWidget* parent) : Part(parent), state_(st
     });
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
+    // The padding above is the part's contents margins; the layout adds none of its own.
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(rem(0.5), rem(0.25), rem(0.5), rem(0.25));
+    row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(rem(0.5));
     row->setAlignment(Qt::AlignTop);
 
