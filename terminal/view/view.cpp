@@ -32,6 +32,7 @@
 #include "terminal/view/context_menu.h"
 #include "terminal/view/find_bar.h"
 #include "terminal/view/open_link.h"
+#include "terminal/view/panel.h"
 #include "terminal/view/render.h"
 
 namespace korvix {
@@ -322,6 +323,10 @@ void TerminalView::set_link_opener(std::function<void(const std::string&)> opene
 
 void TerminalView::set_reserved_keys(std::function<bool(const QKeyEvent&)> is_reserved) {
     d_->reserved_keys = std::move(is_reserved);
+}
+
+void TerminalView::set_chrome(const ViewChrome& chrome) {
+    if (chrome.cast_shadow) chrome.cast_shadow(d_->menu_widget);
 }
 
 // ---- State ----

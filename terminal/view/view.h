@@ -31,6 +31,7 @@ enum class ContextMenuItem : uint8_t { Copy, Paste, SelectAll, Clear };
 
 class TerminalContextMenu;
 class FindBar;
+struct ViewChrome;
 namespace input {
 struct PointerCell;
 }
@@ -76,6 +77,8 @@ public:
     // Keys the window keeps for its own commands: the view never claims them, whatever has the
     // focus. None by default.
     void set_reserved_keys(std::function<bool(const QKeyEvent&)> is_reserved);
+    // What the program lends the view's panels (the context menu's shadow). Set once.
+    void set_chrome(const ViewChrome& chrome);
 
     // ---- State
     TerminalCore& core();
