@@ -33,6 +33,7 @@ class TerminalContextMenu;
 class FindBar;
 struct ViewChrome;
 namespace input {
+struct Keystroke;
 struct PointerCell;
 }
 
@@ -150,6 +151,8 @@ private:
     void request_redraw();
     void blink_tick();
     void press(QMouseEvent* event, int clicks);
+    // The keys the open find bar takes: stepping, closing, erasing and pasting into its query.
+    bool find_takes_key(const input::Keystroke& ks);
     void update_hovered_link(QPointF pos, Qt::KeyboardModifiers mods);
     input::PointerCell pointer_cell(QPointF pos) const;
     void open_menu(QPointF at);
