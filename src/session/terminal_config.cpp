@@ -26,11 +26,7 @@ TerminalConfig terminal_config_from_settings(const TerminalSettings& settings, c
     c.font_size = static_cast<float>(settings.fontSize);
     c.line_height = static_cast<float>(settings.lineHeight);
     c.cursor_blinking = settings.cursorBlink;
-    switch (settings.cursorStyle) {
-        case CursorStyle::Bar: c.cursor_shape = CursorShape::Beam; break;
-        case CursorStyle::Block: c.cursor_shape = CursorShape::Block; break;
-        case CursorStyle::Underline: c.cursor_shape = CursorShape::Underline; break;
-    }
+    c.cursor_style = settings.cursorStyle;
     return c;
 }
 

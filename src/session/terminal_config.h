@@ -24,9 +24,6 @@ struct TerminalPalette {
     bool operator==(const TerminalPalette&) const = default;
 };
 
-// The emulator's cursor shapes, numbered as the emulator numbers them.
-enum class CursorShape : uint8_t { Block = 0, Underline = 1, Beam = 2 };
-
 struct Margins {
     float left = 8.0f, top = 8.0f, right = 8.0f, bottom = 8.0f;
     bool operator==(const Margins&) const = default;
@@ -42,7 +39,7 @@ struct TerminalConfig {
     float font_size = 13.0f;
     float line_height = 1.25f;
     bool cursor_blinking = false;
-    CursorShape cursor_shape = CursorShape::Block;
+    CursorStyle cursor_style = CursorStyle::Block;
     bool operator==(const TerminalConfig&) const = default;
 };
 

@@ -260,8 +260,7 @@ void GridRenderer::paint_rows(QPainter& p, const vt::Terminal& term, const Frame
 }
 
 void GridRenderer::paint_cursor(QPainter& p, const vt::Terminal& term, const FrameColors& colors,
-                                const GridPlacement& at, CursorLook look) {
-    if (look == CursorLook::Hidden) return;
+                                const GridPlacement& at, CursorStyle style, bool focused) {
     const vt::GridPoint cur = term.cursor();
     if (cur.line < 0 || static_cast<size_t>(cur.line) >= term.screen_lines()) return;
     const size_t col = std::min<size_t>(cur.column, term.columns() ? term.columns() - 1 : 0);
@@ -273,10 +272,17 @@ void GridRenderer::paint_cursor(QPainter& p, const vt::Terminal& term, const Fra
     const float x = at.x0 + col * cw, y = at.y0 + cur.line * ch;
     const QColor color = QColor::fromRgba(colors.cursor);
     p.setRenderHint(QPainter::Antialiasing, false);
-    switch (look) {
-        case CursorLook::Beam: p.fillRect(QRectF(x, y, 2, ch), color); break;
-        case CursorLook::Underline: p.fillRect(QRectF(x, y + ch - 2, w, 2), color); break;
-        case CursorLook::Block: {
+    if (!focused) {
+        p.fillRect(QRectF(x, y, w, 1), color);
+        p.fillRect(QRectF(x, y + ch - 1, w, 1), color);
+        p.fillRect(QRectF(x, y, 1, ch), color);
+        p.fillRect(QRectF(x + w - 1, y, 1, ch), color);
+        return;
+    }
+    switch (style) {
+        case CursorStyle::Bar: p.fillRect(QRectF(x, y, 2, ch), color); break;
+        case CursorStyle::Underline: p.fillRect(QRectF(x, y + ch - 2, w, 2), color); break;
+        case CursorStyle::Block: {
             p.fillRect(QRectF(x, y, w, ch), color);
             if (is_cell_graphic(cell.ch) && !marks && !(cell.flags & vt::flag::hidden)) {
                 const int left = static_cast<int>(std::lround(x)), top = static_cast<int>(std::lround(y));
@@ -302,13 +308,6 @@ void GridRenderer::paint_cursor(QPainter& p, const vt::Terminal& term, const Fra
             }
             break;
         }
-        case CursorLook::Outline:
-            p.fillRect(QRectF(x, y, w, 1), color);
-            p.fillRect(QRectF(x, y + ch - 1, w, 1), color);
-            p.fillRect(QRectF(x, y, 1, ch), color);
-            p.fillRect(QRectF(x + w - 1, y, 1, ch), color);
-            break;
-        case CursorLook::Hidden: break;
     }
 }
 

@@ -53,8 +53,6 @@ struct GridPlacement {
     float cell_width = 0, cell_height = 0;
 };
 
-enum class CursorLook { Hidden, Beam, Underline, Block, Outline };
-
 inline constexpr QRgb kCurrentMatchColor = qRgba(0xFF, 0x8C, 0x1A, 170);
 inline constexpr QRgb kOtherMatchColor = qRgba(0xFF, 0xD3, 0x3D, 102);
 inline constexpr float kSelectionAlpha = 0.35f;
@@ -74,9 +72,9 @@ public:
                     const GridPlacement& at, const GridOverlay& overlay, size_t first, size_t last,
                     float row_left, float row_right);
 
-    // The cursor cell: which look, at which place, in which width.
+    // The cursor cell in its style; in a view without the focus, every style is the cell's outline.
     void paint_cursor(QPainter& p, const vt::Terminal& term, const FrameColors& colors,
-                      const GridPlacement& at, CursorLook look);
+                      const GridPlacement& at, CursorStyle style, bool focused);
     // An input-method composition at the cursor cell, underlined over a tinted box.
     void paint_marked_text(QPainter& p, const vt::Terminal& term, const FrameColors& colors,
                            const GridPlacement& at, const QString& text);

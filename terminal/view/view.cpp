@@ -22,15 +22,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-vt::CursorShape core_shape(session::CursorShape s) {
-    switch (s) {
-        case session::CursorShape::Underline: return vt::CursorShape::Underline;
-        case session::CursorShape::Beam: return vt::CursorShape::Beam;
-        case session::CursorShape::Block: break;
-    }
-    return vt::CursorShape::Block;
-}
-
 }  // namespace
 
 TerminalView::TerminalView(const session::TerminalConfig& config, std::unique_ptr<platform::PtyReader> reader,
@@ -49,7 +40,7 @@ TerminalView::TerminalView(const session::TerminalConfig& config, std::unique_pt
     d_->core = std::make_unique<TerminalCore>(static_cast<size_t>(std::max<uint64_t>(1, config.columns)),
                                               static_cast<size_t>(std::max<uint64_t>(1, config.rows)), d_->events,
                                               static_cast<uint32_t>(std::min<uint64_t>(config.scrollback, UINT32_MAX)),
-                                              core_shape(config.cursor_shape), config.cursor_blinking);
+                                              config.cursor_style, config.cursor_blinking);
     // Colour queries answer what is painted.
     d_->core->set_query_colors(query_colors_of(d_->table));
     d_->metrics[0] = config.font_size;
@@ -122,7 +113,7 @@ void TerminalView::apply_config(const session::TerminalConfig& config) {
     d_->core->set_query_colors(query_colors_of(d_->table));
     d_->colors_valid = false;
     d_->core->set_options(static_cast<uint32_t>(std::min<uint64_t>(config.scrollback, UINT32_MAX)),
-                          core_shape(config.cursor_shape), config.cursor_blinking);
+                          config.cursor_style, config.cursor_blinking);
     d_->config = config;
     if (font_changed) d_->font_dirty = true;
     d_->cache_valid = false;
@@ -248,7 +239,7 @@ void TerminalView::blink_tick() {
         bool blinks;
         {
             std::lock_guard lock(d_->core->mutex());
-            blinks = d_->core->term().cursor_style().blinking;
+            blinks = d_->core->term().cursor_appearance().blinking;
         }
         if (blinks) {
             d_->cursor_visible = !d_->cursor_visible;

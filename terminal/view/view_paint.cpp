@@ -167,18 +167,9 @@ std::vector<bool> TerminalView::Impl::stale_rows(const vt::Terminal& term, const
 }
 
 void TerminalView::Impl::paint_cursor(QPainter& p, const vt::Terminal& term, const GridPlacement& at) {
-    // Not while scrolled back or hidden by the shell.
-    const vt::CursorStyle style = term.cursor_style();
-    if (term.display_offset() != 0 || !term.modes().show_cursor || style.shape == vt::CursorShape::Hidden) return;
-    CursorLook look = CursorLook::Hidden;
-    if (!focused || style.shape == vt::CursorShape::HollowBlock) {
-        look = CursorLook::Outline;
-    } else if (cursor_visible) {
-        look = style.shape == vt::CursorShape::Beam        ? CursorLook::Beam
-               : style.shape == vt::CursorShape::Underline ? CursorLook::Underline
-                                                           : CursorLook::Block;
-    }
-    renderer.paint_cursor(p, term, colors, at, look);
+    // Not while scrolled back, hidden by the shell or in the off phase of its blinking.
+    if (term.display_offset() != 0 || !term.modes().show_cursor || (focused && !cursor_visible)) return;
+    renderer.paint_cursor(p, term, colors, at, term.cursor_appearance().style, focused);
 }
 
 void TerminalView::Impl::color_panels(const vt::Terminal& term) {

@@ -31,7 +31,7 @@ protected:
 class FindBarTest : public ::testing::Test {
 protected:
     FindBarTest()
-        : core(40, 5, std::make_shared<TerminalEventQueue>(), 1000, vt::CursorShape::Block, false),
+        : core(40, 5, std::make_shared<TerminalEventQueue>(), 1000, CursorStyle::Block, false),
           bar((install(), core), &view) {
         view.resize(800, 300);
         bar.set_on_changed([this] { ++changes; });

@@ -81,6 +81,40 @@ TEST_F(PaintTest, CursorShapesFocusedAndNot) {
     EXPECT_COLOR(at(img, QPointF(g.grid_x + 2 * g.cell_width + g.cell_width / 2, g.grid_y + 0.2)), hex(kBg));
 }
 
+TEST_F(PaintTest, TheConfiguredCursorStyleIsPaintedUntilAProgramAsksForAnother) {
+    // Probes: the bar's left edge, the underline's band, the block's centre.
+    struct Case {
+        CursorStyle style;
+        bool left_edge, bottom_band, centre;
+    };
+    const Case cases[] = {{CursorStyle::Bar, true, false, false},
+                          {CursorStyle::Underline, false, true, false},
+                          {CursorStyle::Block, true, true, true}};
+    auto check = [&](const Case& k, const char* when) {
+        const QImage img = shot();
+        auto lit = [&](QPointF p) { return near(at(img, p), hex(kCursor)); };
+        EXPECT_EQ(lit(in_cell(2, 0, 0.02f)), k.left_edge) << static_cast<int>(k.style) << when;
+        EXPECT_EQ(lit(in_cell(2, 0, 0.5f, 0.97f)), k.bottom_band) << static_cast<int>(k.style) << when;
+        EXPECT_EQ(lit(in_cell(2, 0)), k.centre) << static_cast<int>(k.style) << when;
+    };
+    for (const Case& k : cases) {
+        config.cursor_style = k.style;
+        make_view(nullptr);
+        feed("ab");
+        check(k, " at start");
+    }
+    // Changed live; a program's request wins until it asks for the default again.
+    for (const Case& k : cases) {
+        config.cursor_style = k.style;
+        view->apply_config(config);
+        check(k, " applied");
+    }
+    feed("\x1b[3 q");
+    check(cases[1], " asked for");
+    feed("\x1b[0 q");
+    check(cases[2], " default again");
+}
+
 TEST_F(PaintTest, SelectionAndSearchMatches) {
     feed("find x here x");
     view->select_all();
