@@ -23,8 +23,8 @@ TerminalConfig terminal_config_from_settings(const TerminalSettings& settings, c
     }
     c.scrollback = settings.scrollback;
     c.colors = palette;
-    c.font_size = static_cast<float>(settings.fontSize);
-    c.line_height = static_cast<float>(settings.lineHeight);
+    c.font_size = settings.fontSize;
+    c.line_height = settings.lineHeight;
     c.cursor_blinking = settings.cursorBlink;
     c.cursor_style = settings.cursorStyle;
     return c;

@@ -36,8 +36,9 @@ struct TerminalConfig {
     uint64_t scrollback = 10000;
     Margins margins;
     TerminalPalette colors;
-    float font_size = 13.0f;
-    float line_height = 1.25f;
+    // Pixels, as the setting holds them (13.5 paints at 13.5 px), and a multiple of the size.
+    double font_size = 13.0;
+    double line_height = 1.25;
     bool cursor_blinking = false;
     CursorStyle cursor_style = CursorStyle::Block;
     bool operator==(const TerminalConfig&) const = default;

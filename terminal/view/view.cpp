@@ -43,10 +43,8 @@ TerminalView::TerminalView(const session::TerminalConfig& config, std::unique_pt
                                               config.cursor_style, config.cursor_blinking);
     // Colour queries answer what is painted.
     d_->core->set_query_colors(query_colors_of(d_->table));
-    d_->metrics[0] = config.font_size;
-    d_->metrics[1] = 0.6f * config.font_size;
-    d_->metrics[2] = 1.4f * config.font_size;
-    d_->metrics[3] = config.line_height;
+    d_->estimated_cell_width = static_cast<float>(0.6 * config.font_size);
+    d_->estimated_cell_height = static_cast<float>(1.4 * config.font_size);
     d_->write = std::move(write);
     // Answers to the shell's queries travel with the input, never as typed text.
     d_->core->set_reply_writer([this](std::string_view r) { write_to_pty(r); });
@@ -107,8 +105,6 @@ void TerminalView::apply_config(const session::TerminalConfig& config) {
     const bool font_changed = config.font_family != d_->config.font_family ||
                               config.font_size != d_->config.font_size ||
                               config.line_height != d_->config.line_height;
-    d_->metrics[0] = config.font_size;
-    d_->metrics[3] = config.line_height;
     d_->table = color_table_from_palette(config.colors);
     d_->core->set_query_colors(query_colors_of(d_->table));
     d_->colors_valid = false;

@@ -65,7 +65,9 @@ struct TerminalView::Impl {
 
     GridRenderer renderer;
     bool font_dirty = true;
-    float metrics[4] = {0, 0, 0, 0};  // font size, estimated cell width and height, line height
+    // The cell guessed from the font size when the view was made: what input methods are told
+    // until a frame has measured the font.
+    float estimated_cell_width = 0, estimated_cell_height = 0;
 
     ResizeHook resize_hook;
     std::function<void()> exit_hook;

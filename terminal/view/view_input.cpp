@@ -432,8 +432,12 @@ QRectF TerminalView::cursor_bounds() const {
     }
     // The measured cell once painted; the estimate from the font size before that.
     float cw = d_->geometry.cell_width, ch = d_->geometry.cell_height;
-    if (!(cw > 1.0f)) cw = d_->metrics[1] > 1.0f ? d_->metrics[1] : 0.6f * d_->config.font_size;
-    if (!(ch > 1.0f)) ch = d_->metrics[2] > 1.0f ? d_->metrics[2] : d_->config.font_size * d_->config.line_height;
+    if (!(cw > 1.0f))
+        cw = d_->estimated_cell_width > 1.0f ? d_->estimated_cell_width
+                                             : static_cast<float>(0.6 * d_->config.font_size);
+    if (!(ch > 1.0f))
+        ch = d_->estimated_cell_height > 1.0f ? d_->estimated_cell_height
+                                              : static_cast<float>(d_->config.font_size * d_->config.line_height);
     return QRectF(d_->config.margins.left + cur.column * cw, d_->config.margins.top + cur.line * ch, cw, ch);
 }
 

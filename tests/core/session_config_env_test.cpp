@@ -21,8 +21,8 @@ TEST(TerminalConfig, DefaultsFollowTheSettings) {
     EXPECT_EQ(c.scrollback, 10000u);
     EXPECT_EQ(c.margins, (Margins{8, 8, 8, 8}));
     EXPECT_EQ(c.colors, palette);
-    EXPECT_FLOAT_EQ(c.font_size, 13.0f);
-    EXPECT_FLOAT_EQ(c.line_height, 1.25f);
+    EXPECT_DOUBLE_EQ(c.font_size, 13.0);
+    EXPECT_DOUBLE_EQ(c.line_height, 1.25);
     EXPECT_FALSE(c.cursor_blinking);
     EXPECT_EQ(c.cursor_style, CursorStyle::Block);
 }
@@ -61,7 +61,7 @@ TEST(TerminalConfig, FontAndCursorChoices) {
         EXPECT_EQ(c.cursor_style, style);
         EXPECT_TRUE(c.cursor_blinking);
         EXPECT_EQ(c.scrollback, 200000u);
-        EXPECT_FLOAT_EQ(c.font_size, 17.5f);
+        EXPECT_DOUBLE_EQ(c.font_size, 17.5);
     }
 }
 

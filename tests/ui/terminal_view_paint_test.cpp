@@ -143,6 +143,41 @@ TEST_F(PaintTest, SelectionAndSearchMatches) {
     EXPECT_COLOR(at(img, in_cell(other_col, 0, 0.5f, 0.93f)), other);
 }
 
+TEST_F(PaintTest, AFractionalFontSizePaintsBetweenTheWholeSizesAroundIt) {
+    // Glyph runs (M), text shaped by Qt (e with a combining acute) and the cell, at 13, 13.5
+    // and 14 px: each measure of 13.5 lies strictly between the other two.
+    struct Frame {
+        float cell_width = 0, cell_height = 0;
+        long glyph_ink = 0, cluster_ink = 0;
+    };
+    auto frame_at = [&](double size) {
+        config.font_size = size;
+        make_view(nullptr);
+        feed("MMMMMMMMMM e\xcc\x81" "e\xcc\x81" "e\xcc\x81" "e\xcc\x81\r\n");
+        const QImage img = shot();
+        const TerminalGeometry g = view->geometry_snapshot();
+        // Darkness against the background over whole pixel columns of cells [from, to) on row 0.
+        auto ink = [&](int from, int to) {
+            long sum = 0;
+            const int x0 = static_cast<int>(std::floor(g.grid_x + from * g.cell_width));
+            const int x1 = static_cast<int>(std::ceil(g.grid_x + to * g.cell_width));
+            for (int y = static_cast<int>(g.grid_y); y < static_cast<int>(g.grid_y + g.cell_height); ++y)
+                for (int x = x0; x < x1; ++x) sum += std::abs(qGray(img.pixel(x, y)) - qGray(hex(kBg)));
+            return sum;
+        };
+        return Frame{g.cell_width, g.cell_height, ink(0, 10), ink(11, 15)};
+    };
+    const Frame small = frame_at(13), half = frame_at(13.5), large = frame_at(14);
+    EXPECT_LT(small.cell_width, half.cell_width);
+    EXPECT_LT(half.cell_width, large.cell_width);
+    EXPECT_LT(small.cell_height, half.cell_height);
+    EXPECT_LT(half.cell_height, large.cell_height);
+    EXPECT_LT(small.glyph_ink, half.glyph_ink);
+    EXPECT_LT(half.glyph_ink, large.glyph_ink);
+    EXPECT_LT(small.cluster_ink, half.cluster_ink);
+    EXPECT_LT(half.cluster_ink, large.cluster_ink);
+}
+
 TEST_F(PaintTest, CombiningMarksAreDrawnWithTheirBaseCharacter) {
     config.font_size = 26;  // marks of a fair size
     make_view(nullptr);
