@@ -27,6 +27,8 @@ TerminalConfig terminal_config_from_settings(const TerminalSettings& settings, c
     c.line_height = settings.lineHeight;
     c.cursor_blinking = settings.cursorBlink;
     c.cursor_style = settings.cursorStyle;
+    c.option_as_meta = settings.optionAsMeta;
+    c.copy_on_select = settings.copyOnSelect;
     return c;
 }
 

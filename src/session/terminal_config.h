@@ -41,6 +41,10 @@ struct TerminalConfig {
     double line_height = 1.25;
     bool cursor_blinking = false;
     CursorStyle cursor_style = CursorStyle::Block;
+    // Alt with a character key sends ESC and the character instead of the character Alt makes.
+    bool option_as_meta = false;
+    // A finished mouse selection goes to the clipboard.
+    bool copy_on_select = false;
     bool operator==(const TerminalConfig&) const = default;
 };
 

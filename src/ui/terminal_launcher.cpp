@@ -102,8 +102,6 @@ std::string ViewTerminalSession::title() const { return view_ ? view_->title() :
 void ViewTerminalSession::apply_config(const TerminalSettings& settings, const Theme& theme) {
     if (!view_) return;
     view_->apply_config(config_for(settings, theme));
-    view_->set_option_as_meta(settings.optionAsMeta);
-    view_->set_copy_on_select(settings.copyOnSelect);
 }
 
 FunctionTerminalLauncher::StartFn terminal_starter() {
@@ -119,8 +117,6 @@ FunctionTerminalLauncher::StartFn terminal_starter() {
             // own: a program that floods queries and reads nothing must not pile them up.
             view->core().set_reply_writer([in](std::string_view bytes) { in->write_reply(bytes); });
             view->hide();
-            view->set_option_as_meta(settings.optionAsMeta);
-            view->set_copy_on_select(settings.copyOnSelect);
             view->set_shell_program(s.program);
             view->set_reserved_keys([](const QKeyEvent& key) { return is_key_binding(key); });
             view->set_chrome(terminal_view_chrome());

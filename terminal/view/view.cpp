@@ -117,10 +117,6 @@ void TerminalView::apply_config(const session::TerminalConfig& config) {
 }
 
 const session::TerminalConfig& TerminalView::config() const { return d_->config; }
-void TerminalView::set_option_as_meta(bool on) { d_->option_as_meta = on; }
-void TerminalView::set_copy_on_select(bool on) { d_->copy_on_select = on; }
-bool TerminalView::option_as_meta() const { return d_->option_as_meta; }
-bool TerminalView::copy_on_select() const { return d_->copy_on_select; }
 void TerminalView::set_shell_program(std::string program) { d_->shell_program = std::move(program); }
 void TerminalView::set_link_opener(std::function<void(const std::string&)> opener) {
     d_->link_opener = std::move(opener);

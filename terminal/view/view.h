@@ -65,12 +65,9 @@ public:
     // Called from painting each time the shell's end is taken from the event queue; it must
     // defer any change of the application state.
     void on_exit(std::function<void()> hook);
+    // The one way settings reach a live view: font, colours, scrollback, cursor, keys and mouse.
     void apply_config(const session::TerminalConfig& config);
     const session::TerminalConfig& config() const;
-    void set_option_as_meta(bool on);
-    void set_copy_on_select(bool on);
-    bool option_as_meta() const;
-    bool copy_on_select() const;
     // The shell program, for quoting dropped paths the way it reads them.
     void set_shell_program(std::string program);
     // Opens a link: the platform's checked opener by default.

@@ -74,8 +74,6 @@ struct TerminalView::Impl {
     std::string title;
     TerminalGeometry geometry;
 
-    bool option_as_meta = false;
-    bool copy_on_select = false;
     std::string shell_program;
     std::function<void(const std::string&)> link_opener;
     std::function<bool(const QKeyEvent&)> reserved_keys;

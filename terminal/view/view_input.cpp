@@ -130,7 +130,7 @@ bool TerminalView::event(QEvent* e) {
         if (!ks) return QWidget::event(e);
         const bool view_key = ks->mods.ctrl && ks->mods.shift && !ks->mods.alt && is_one_byte(ks->key) &&
                               (ks->key == "f" || ks->key == "c" || ks->key == "v");
-        const bool consumed = view_key || input::goes_to_text_input(*ks, d_->option_as_meta) ||
+        const bool consumed = view_key || input::goes_to_text_input(*ks, d_->config.option_as_meta) ||
                               !input::keystroke_to_bytes(*ks, input_modes(d_->core->modes())).empty() ||
                               d_->find->is_open();
         if (consumed) {
@@ -180,7 +180,7 @@ void TerminalView::keyPressEvent(QKeyEvent* e) {
         }
     }
     // Text goes to the find query while the bar is open; other keys then stay away from the shell.
-    if (input::goes_to_text_input(*ks, d_->option_as_meta)) {
+    if (input::goes_to_text_input(*ks, d_->config.option_as_meta)) {
         insert_text(e->text());
         e->accept();
         return;
@@ -322,7 +322,7 @@ void TerminalView::mouseReleaseEvent(QMouseEvent* e) {
                 std::lock_guard lock(d_->core->mutex());
                 vt::Terminal& term = d_->core->term();
                 if (term.has_selection_object() && term.selection_empty()) term.clear_selection();
-                else copy = term.has_selection_object() && d_->copy_on_select;
+                else copy = term.has_selection_object() && d_->config.copy_on_select;
             }
             if (copy) copy_selection();
             update();

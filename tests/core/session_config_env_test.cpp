@@ -57,11 +57,15 @@ TEST(TerminalConfig, FontAndCursorChoices) {
         s.cursorBlink = true;
         s.scrollback = 200000;
         s.fontSize = 17.5;
+        s.optionAsMeta = true;
+        s.copyOnSelect = true;
         auto c = terminal_config_from_settings(s, {});
         EXPECT_EQ(c.cursor_style, style);
         EXPECT_TRUE(c.cursor_blinking);
         EXPECT_EQ(c.scrollback, 200000u);
         EXPECT_DOUBLE_EQ(c.font_size, 17.5);
+        EXPECT_TRUE(c.option_as_meta);
+        EXPECT_TRUE(c.copy_on_select);
     }
 }
 

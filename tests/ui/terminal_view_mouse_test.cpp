@@ -66,7 +66,8 @@ TEST_F(MouseTest, ClickDoubleClickTripleClickAndCopy) {
 }
 
 TEST_F(MouseTest, DragSelectsAndCopiesWhenAsked) {
-    view->set_copy_on_select(true);
+    config.copy_on_select = true;
+    view->apply_config(config);
     feed("abcdef");
     mouse(QEvent::MouseButtonPress, Qt::LeftButton, cell(1, 0), Qt::NoModifier, Qt::LeftButton);
     // The right half of the fourth cell: the selection takes that cell.
