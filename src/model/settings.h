@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "model/cursor_style.h"
+#include "util/cursor_style.h"
 
 namespace korvix {
 

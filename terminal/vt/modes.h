@@ -2,7 +2,7 @@
 // The terminal modes that input encoding and the view need, as one read-only snapshot.
 #include <cstdint>
 
-#include "model/cursor_style.h"
+#include "util/cursor_style.h"
 
 namespace korvix::vt {
 
