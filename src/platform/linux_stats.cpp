@@ -153,6 +153,13 @@ std::optional<PidStat> parse_pid_stat(std::string_view text) {
     return s;
 }
 
+std::optional<uint64_t> parse_statm_resident(std::string_view text) {
+    // size resident shared text lib data dt, in pages.
+    const auto w = words(text);
+    if (w.size() < 2) return std::nullopt;
+    return number(w[1]);
+}
+
 std::string full_process_name(std::string_view comm, std::string_view cmdline) {
     std::string_view first = cmdline.substr(0, cmdline.find('\0'));
     if (const size_t slash = first.rfind('/'); slash != std::string_view::npos) first.remove_prefix(slash + 1);
