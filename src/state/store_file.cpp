@@ -126,9 +126,19 @@ Result<void> save_store_in(const fs::path& dir, const StoreData& data) {
     fs::create_directories(dir, ec);
     if (ec) return Error(ec.message()).context("could not create the folder " + dir.string());
     const std::string text = data.serialize();
-    const fs::path tmp = dir / kStoreTempName;
+    // A store that is a link (into a dotfiles repository, say) stays one: the file at its end is
+    // replaced, through a temporary file beside it, so the rename stays within one folder.
+    const auto target = platform::replace_target(dir / kStoreFileName);
+    if (!target) return target.error();
+    const fs::path folder = target->parent_path();
+    if (!folder.empty() && folder != dir) {
+        // A link that leads nowhere yet: its file is made where it points, its folder too.
+        fs::create_directories(folder, ec);
+        if (ec) return Error(ec.message()).context("could not create the folder " + folder.string());
+    }
+    const fs::path tmp = folder / (target->filename().string() + ".tmp");
     if (auto r = platform::write_file_synced(tmp, text); !r) return r.error();
-    return platform::replace_file(tmp, dir / kStoreFileName);
+    return platform::replace_file(tmp, *target);
 }
 
 Result<void> save_store(const StoreData& data, bool saves_blocked) {

@@ -216,6 +216,76 @@ TEST_F(StoreFileTest, SaveFailuresLeaveTheStoreAndSayWhy) {
     EXPECT_EQ(read(temp()), StoreData{}.serialize());
 }
 
+// A dotfiles folder that links the store into a repository: saving writes through the links, so
+// every link stays and the file at the end of the chain holds the new text.
+TEST_F(StoreFileTest, SaveThroughALinkKeepsTheLink) {
+    const fs::path repo = root_ / "repo" / "korvix-native.json";
+    const fs::path dotfiles = root_ / "dotfiles" / "store.json";
+    write(repo, "{}");
+    fs::create_directories(dotfiles.parent_path());
+    fs::create_symlink(repo, dotfiles);                                      // absolute
+    fs::create_directories(dir_);
+    fs::create_symlink(fs::path("..") / "dotfiles" / "store.json", store());  // relative to its folder
+
+    StoreData d;
+    d.paneCwds["p1"] = "/srv";
+    ASSERT_TRUE(save_store_in(dir_, d).ok());
+    ASSERT_TRUE(fs::is_symlink(fs::symlink_status(store())));
+    EXPECT_EQ(fs::read_symlink(store()), fs::path("..") / "dotfiles" / "store.json");
+    ASSERT_TRUE(fs::is_symlink(fs::symlink_status(dotfiles)));
+    EXPECT_EQ(fs::read_symlink(dotfiles), repo);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(repo)));
+    EXPECT_EQ(read(repo), d.serialize());
+    // The temporary file was beside the target, and is gone.
+    EXPECT_FALSE(fs::exists(fs::symlink_status(temp())));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(repo.parent_path() / "korvix-native.json.tmp")));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dotfiles.parent_path() / "store.json.tmp")));
+    EXPECT_EQ(load_store_in(dir_).data, d);
+
+    // A second save goes the same way.
+    d.paneCwds["p2"] = "/opt";
+    ASSERT_TRUE(save_store_in(dir_, d).ok());
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(store())));
+    EXPECT_EQ(read(repo), d.serialize());
+}
+
+// A link whose file is not there yet (a fresh clone without it): the file is made where it points.
+TEST_F(StoreFileTest, SaveThroughALinkThatLeadsNowhereMakesItsFile) {
+    const fs::path target = root_ / "repo" / "not-yet" / "korvix-native.json";
+    fs::create_directories(dir_);
+    fs::create_symlink(target, store());
+    ASSERT_TRUE(save_store_in(dir_, StoreData{}).ok());
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(store())));
+    EXPECT_EQ(read(target), StoreData{}.serialize());
+    EXPECT_FALSE(fs::exists(fs::symlink_status(target.parent_path() / "korvix-native.json.tmp")));
+}
+
+// A link to something that is not a regular file (the load left it alone) is not written
+// through: the save replaces the link itself, and what it pointed at stays as it was.
+TEST_F(StoreFileTest, SaveReplacesALinkToSomethingElse) {
+    const fs::path fifo = root_ / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_directories(dir_);
+    fs::create_symlink(fifo, store());
+    ASSERT_TRUE(save_store_in(dir_, StoreData{}).ok());
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(store())));
+    EXPECT_EQ(read(store()), StoreData{}.serialize());
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(fifo)));
+}
+
+// Links in a loop lead nowhere: the save fails and changes nothing.
+TEST_F(StoreFileTest, SaveThroughALoopOfLinksFails) {
+    fs::create_directories(dir_);
+    fs::create_symlink("other", store());
+    fs::create_symlink(kStoreFileName, dir_ / "other");
+    auto r = save_store_in(dir_, StoreData{});
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().text(), "could not follow " + store().string() + ": too many levels of symbolic links");
+    EXPECT_EQ(fs::read_symlink(store()), "other");
+    EXPECT_EQ(fs::read_symlink(dir_ / "other"), kStoreFileName);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(temp())));
+}
+
 TEST_F(StoreFileTest, DataFolderFollowsTheEnvironment) {
     const char* old_xdg = std::getenv("XDG_CONFIG_HOME");
     const char* old_home = std::getenv("HOME");
