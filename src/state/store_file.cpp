@@ -42,6 +42,13 @@ bool is_not_regular(const Error& e) {
     return !causes.empty() && causes.back() == kNotRegular;
 }
 
+// The reason alone: the outer message only repeats the path.
+std::string reason(const Error& e) {
+    std::string out;
+    for (const std::string& cause : e.causes()) out += (out.empty() ? "" : ": ") + cause;
+    return out.empty() ? e.text() : out;
+}
+
 std::string unreadable_note(const fs::path& path) {
     return "could not load " + path.string() + ": " + kNotRegular +
            "; starting from the defaults and leaving it in place";
@@ -92,11 +99,14 @@ LoadedStore load_store_in(const fs::path& dir) {
             return out;
         }
         out.outcome = LoadOutcome::SetAside;
-        if (set_aside(store, dir / kStoreBrokenName)) {
-            out.note = data.error().text() + "; set aside as " + kStoreBrokenName;
+        const fs::path broken = dir / kStoreBrokenName;
+        const std::string head = "could not load " + store.string() + ": " + reason(data.error());
+        if (set_aside(store, broken)) {
+            out.note = head + "; starting from the defaults and setting it aside as " + broken.string();
         } else {
             out.saves_blocked = true;
-            out.note = data.error().text() + "; it could not be set aside";
+            out.note = head + "; starting from the defaults; it could not be set aside as " + broken.string() +
+                       ", so nothing is saved";
         }
         return out;
     }

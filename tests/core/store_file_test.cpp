@@ -115,6 +115,25 @@ TEST_F(StoreFileTest, DamagedStoreIsSetAsideByteForByte) {
     EXPECT_EQ(load_store_in(dir_).outcome, LoadOutcome::Imported);
 }
 
+// One wrongly typed member loses every workspace for this run: the note (the line start-up writes)
+// names the store, where it went and why.
+TEST_F(StoreFileTest, DamagedStoreNoteNamesBothFilesAndTheReason) {
+    const std::string text =
+        R"({"workspaces": {"workspaces": [{"id": "w1", "name": "Work", "panes": [{"id": "p1", "color": 5}]}]}})";
+    write(store(), text);
+    const LoadedStore l = load_store_in(dir_);
+    ASSERT_EQ(l.outcome, LoadOutcome::SetAside);
+    const std::string start = "could not load " + store().string() + ": ";
+    const std::string end = "; starting from the defaults and setting it aside as " + broken().string();
+    ASSERT_EQ(l.note.rfind(start, 0), 0u) << l.note;
+    ASSERT_TRUE(l.note.ends_with(end)) << l.note;
+    const std::string why = l.note.substr(start.size(), l.note.size() - start.size() - end.size());
+    EXPECT_NE(why.find("expected a colour name"), std::string::npos) << why;
+    EXPECT_EQ(why.find(store().string()), std::string::npos) << "the path once is enough: " << why;
+    EXPECT_EQ(l.note.find('\n'), std::string::npos);
+    EXPECT_EQ(read(broken()), text);
+}
+
 // Only a regular file is read. A FIFO (which would block the start for good), a link to a device
 // (which would read without end) or a folder is not a store: the load ends at once with the
 // defaults and one line to show, and leaves the name as it found it.
@@ -177,6 +196,10 @@ TEST_F(StoreFileTest, DamagedStoreThatCannotBeSetAsideBlocksSaving) {
     EXPECT_EQ(l.outcome, LoadOutcome::SetAside);
     EXPECT_TRUE(l.saves_blocked) << "neither moved nor copied: saving would destroy it";
     EXPECT_EQ(read(store()), "{");
+    EXPECT_EQ(l.note.rfind("could not load " + store().string() + ": ", 0), 0u) << l.note;
+    EXPECT_TRUE(l.note.ends_with("; starting from the defaults; it could not be set aside as " + broken().string() +
+                                 ", so nothing is saved"))
+        << l.note;
     auto r = save_store(StoreData{}, l.saves_blocked);
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error().text(), "the damaged store could not be set aside");
