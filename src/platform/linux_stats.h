@@ -43,6 +43,7 @@ struct PidStat {
     uint64_t cpu_ticks = 0;   // utime + stime
     uint64_t start_ticks = 0;
     uint64_t rss_pages = 0;   // lags the true resident size on some kernels: prefer statm's
+    bool kernel_thread = false;  // no memory of its own: statm holds only zeros
     bool operator==(const PidStat&) const = default;
 };
 std::optional<PidStat> parse_pid_stat(std::string_view text);

@@ -133,10 +133,14 @@ std::optional<std::vector<ProcessInfo>> LinuxSystemStats::processes() {
         p.start_id = stat->start_ticks;
         p.cpu_time_ns = stat->cpu_ticks * tick_ns_;
         // stat's rss leaves out what the kernel still counts per processor (a small process reads
-        // several percent low); statm gives the resident size that status and ps show.
-        path.assign(base).append(name).append("/statm");
-        const auto statm = read_bounded(path, kSmallFile);
-        const auto resident = statm ? parse_statm_resident(*statm) : std::nullopt;
+        // several percent low); statm gives the resident size that status and ps show. Kernel
+        // threads (often half the list) have no memory to read.
+        std::optional<uint64_t> resident;
+        if (!stat->kernel_thread) {
+            path.assign(base).append(name).append("/statm");
+            const auto statm = read_bounded(path, kSmallFile);
+            if (statm) resident = parse_statm_resident(*statm);
+        }
         p.resident = resident.value_or(stat->rss_pages) * page_bytes_;
         out.push_back(std::move(p));
     }

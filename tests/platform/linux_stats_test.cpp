@@ -78,6 +78,8 @@ TEST(ProcParsers, PidStat) {
         // The name runs to the last ")": it may hold spaces and parentheses.
         {"7 (weird) (name wi) R 1 2 3 4 5 6 7 8 9 10 1 2 0 0 20 0 1 0 9 100 3\n", PidStat{7, "weird) (name wi", 3, 9, 3}},
         {"8 (two\nlines) S 1 2 3 4 5 6 7 8 9 10 1 1 0 0 20 0 1 0 9 100 3", PidStat{8, "two\nlines", 2, 9, 3}},
+        // Flags (field 9) with PF_KTHREAD: a kernel thread.
+        {"2 (kthreadd) S 0 0 0 0 -1 2129984 0 0 0 0 0 5 0 0 20 0 1 0 3 0 0\n", PidStat{2, "kthreadd", 5, 3, 0, true}},
         {"9 (short) S 1 2 3\n", std::nullopt},
         {"(nopid) S 1 2 3 4 5 6 7 8 9 10 1 1 0 0 20 0 1 0 9 100 3", std::nullopt},
         {"10 no parentheses", std::nullopt},
@@ -119,16 +121,18 @@ TEST_F(FixtureStats, ReadsTheTree) {
 
     auto procs = *stats.processes();
     std::sort(procs.begin(), procs.end(), [](const ProcessInfo& a, const ProcessInfo& b) { return a.pid < b.pid; });
-    ASSERT_EQ(procs.size(), 3u);
+    ASSERT_EQ(procs.size(), 4u);
     const uint64_t tick_ns = 1'000'000'000ULL / static_cast<uint64_t>(sysconf(_SC_CLK_TCK));
     const uint64_t page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+    // A kernel thread has no memory; its statm is not even read.
+    EXPECT_EQ(procs[0], (ProcessInfo{"kthreadd", 2, 3, 5 * tick_ns, 0}));
     // Resident pages from statm (1100), not stat's lagging rss (1024).
-    EXPECT_EQ(procs[0], (ProcessInfo{"bash", 123, 4242, 300 * tick_ns, 1100 * page}));
-    EXPECT_EQ(procs[1].name, "weird) (name wi");
-    EXPECT_EQ(procs[2].name, "a-very-long-program-name");
+    EXPECT_EQ(procs[1], (ProcessInfo{"bash", 123, 4242, 300 * tick_ns, 1100 * page}));
+    EXPECT_EQ(procs[2].name, "weird) (name wi");
+    EXPECT_EQ(procs[3].name, "a-very-long-program-name");
     // Without a readable statm (gone, or not numbers), stat's rss stands in.
-    EXPECT_EQ(procs[1].resident, 2 * page);
-    EXPECT_EQ(procs[2].resident, 3 * page);
+    EXPECT_EQ(procs[2].resident, 2 * page);
+    EXPECT_EQ(procs[3].resident, 3 * page);
 }
 
 TEST(MissingTree, GivesNothing) {
