@@ -12,12 +12,6 @@ struct EasyDeleter {
     void operator()(CURL* c) const { curl_easy_cleanup(c); }
 };
 
-std::string size_text(uint64_t bytes) {
-    constexpr uint64_t mib = 1024 * 1024;
-    if (bytes % mib == 0) return std::to_string(bytes / mib) + " MiB";
-    return std::to_string(bytes) + " bytes";
-}
-
 bool is_redirect(long code) { return code >= 300 && code < 400; }
 
 // One hop's state, shared with curl's callbacks.
@@ -143,8 +137,7 @@ std::optional<HttpFailure> http_get(const std::string& start_url, const HttpOpti
         const CURLcode rc = curl_easy_perform(c);
         if (rc != CURLE_OK) {
             if (t.sink_error) return body(*t.sink_error);
-            if (t.too_large || rc == CURLE_FILESIZE_EXCEEDED)
-                return body(Error("the response is larger than " + size_text(options.body_limit.value_or(0))));
+            if (t.too_large || rc == CURLE_FILESIZE_EXCEEDED) return too_large(options.body_limit.value_or(0));
             Error e(errors[0] ? std::string(errors) : std::string(curl_easy_strerror(rc)));
             const bool always_exchange = rc == CURLE_OPERATION_TIMEDOUT || rc == CURLE_HTTP_RETURNED_ERROR;
             if (always_exchange || !t.head || t.discard) return exchange(e);

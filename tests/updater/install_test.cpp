@@ -236,6 +236,57 @@ TEST_F(InstallTest, DownloadFailures) {
     EXPECT_EQ(fs::file_size(*empty), 0u);
 }
 
+TEST_F(InstallTest, DownloadStopsAtItsSizeLimit) {
+    const size_t limit = 64 * 1024;
+    options.download_limit = limit;
+    // Long enough for the test; a download that waited for bytes instead of refusing would fail
+    // on this instead, with another message.
+    options.stall_limit = std::chrono::seconds(2);
+    Route route;
+    route.chunk = 16 * 1024;
+    route.send_length = false;
+    route.generated = 16 * limit;
+    server.set("/streaming.exe", route);  // no length, far past the limit
+    route.generated = limit;
+    server.set("/at-limit-nolength.exe", route);
+    route.send_length = true;
+    server.set("/at-limit.exe", route);
+    Route declared;
+    declared.generated = limit + 1;
+    declared.stall_after = 1000;
+    server.set("/declared.exe", declared);  // says it is too large, sends a little, then waits
+
+    struct Case {
+        const char* path;
+        size_t body;
+        bool ok;
+        size_t new_folders;  // none when the answer is refused before its first byte
+    };
+    const Case cases[] = {
+        {"/streaming.exe", 16 * limit, false, 1},
+        {"/declared.exe", limit + 1, false, 0},
+        {"/at-limit.exe", limit, true, 1},
+        {"/at-limit-nolength.exe", limit, true, 1},
+    };
+    for (const Case& c : cases) {
+        const size_t before = download_folders().size();
+        auto r = download_update(info_for(c.path, LocalHttpServer::generated_body(c.body)), progress, options);
+        EXPECT_EQ(download_folders().size(), before + c.new_folders) << c.path;
+        if (c.ok) {
+            ASSERT_TRUE(r) << c.path << ": " << r.error().text();
+            EXPECT_EQ(fs::file_size(*r), limit) << c.path;
+            continue;
+        }
+        ASSERT_FALSE(r) << c.path;
+        EXPECT_EQ(r.error().text(), "could not download the update: the response is larger than 65536 bytes") << c.path;
+    }
+    // The partial file of the streamed answer is gone; its folder stays, as after other failures.
+    size_t empty = 0, kept = 0;
+    for (const fs::path& f : download_folders()) (fs::is_empty(f) ? empty : kept) += 1;
+    EXPECT_EQ(empty, 1u);
+    EXPECT_EQ(kept, 2u);
+}
+
 TEST_F(InstallTest, CancellingEndsAStalledDownloadAtOnce) {
     Route stall;
     stall.generated = 100000;
