@@ -22,7 +22,4 @@ private:
     std::unique_ptr<Ctx> ctx_;
 };
 
-// Standard base64 with "=" padding and no line breaks.
-std::string base64(std::string_view bytes);
-
 }  // namespace korvix::updater
