@@ -1,5 +1,6 @@
 #pragma once
 // SHA-512 over a stream of chunks, given as standard base64 with padding (88 characters).
+// Linux: OpenSSL (digest_openssl.cpp); Windows: BCrypt (digest_bcrypt.cpp).
 #include <memory>
 #include <string>
 #include <string_view>

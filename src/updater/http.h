@@ -1,6 +1,7 @@
 #pragma once
-// One GET with libcurl, streamed into a sink. TLS verification stays at curl's defaults (always
-// on); redirects are followed here, hop by hop, so each new address passes the address rule.
+// One GET, streamed into a sink: libcurl on Linux (http_curl.cpp), WinHTTP on Windows
+// (http_winhttp.cpp). TLS verification stays at the client's defaults (always on); redirects are
+// followed here, hop by hop, so each new address passes the address rule.
 #include <atomic>
 #include <chrono>
 #include <cstdint>

@@ -11,6 +11,12 @@ namespace {
 struct EasyDeleter {
     void operator()(CURL* c) const { curl_easy_cleanup(c); }
 };
+struct UrlDeleter {
+    void operator()(CURLU* u) const { curl_url_cleanup(u); }
+};
+struct TextDeleter {
+    void operator()(char* p) const { curl_free(p); }
+};
 
 bool is_redirect(long code) { return code >= 300 && code < 400; }
 
@@ -83,6 +89,22 @@ HttpFailure exchange(Error e) { return HttpFailure{HttpFailure::Stage::Exchange,
 HttpFailure body(Error e) { return HttpFailure{HttpFailure::Stage::Body, std::move(e)}; }
 
 }  // namespace
+
+Result<AddressParts> read_address(std::string_view url) {
+    std::unique_ptr<CURLU, UrlDeleter> parsed(curl_url());
+    if (!parsed) return Error("out of memory");
+    const std::string text(url);
+    if (CURLUcode rc = curl_url_set(parsed.get(), CURLUPART_URL, text.c_str(), 0); rc != CURLUE_OK)
+        return Error(curl_url_strerror(rc));
+    AddressParts parts;
+    char* raw = nullptr;
+    if (curl_url_get(parsed.get(), CURLUPART_SCHEME, &raw, 0) != CURLUE_OK) return Error("the address has no scheme");
+    parts.scheme = std::unique_ptr<char, TextDeleter>(raw).get();
+    raw = nullptr;
+    if (curl_url_get(parsed.get(), CURLUPART_HOST, &raw, 0) == CURLUE_OK)
+        parts.host = std::unique_ptr<char, TextDeleter>(raw).get();
+    return parts;
+}
 
 void init_network() {
     static std::once_flag once;
