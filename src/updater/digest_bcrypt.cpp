@@ -1,9 +1,8 @@
 #include "updater/digest.h"
 
-// clang-format off
+// windows.h first: bcrypt.h needs its types.
 #include <windows.h>
 #include <bcrypt.h>
-// clang-format on
 
 #include <algorithm>
 #include <cstdint>

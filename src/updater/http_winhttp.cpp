@@ -1,9 +1,8 @@
 #include "updater/http.h"
 
-// clang-format off
+// process_win_text.h brings windows.h, which winhttp.h needs first.
 #include "platform/process_win_text.h"
 #include <winhttp.h>
-// clang-format on
 
 #include <algorithm>
 #include <charconv>
