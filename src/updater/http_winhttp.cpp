@@ -57,7 +57,8 @@ std::string winhttp_error_text(DWORD code) {
         case ERROR_WINHTTP_INVALID_URL: return "the address is not valid";
         case ERROR_WINHTTP_UNRECOGNIZED_SCHEME: return "the address's scheme is not supported";
         case ERROR_WINHTTP_INVALID_SERVER_RESPONSE: return "the server's answer could not be read";
-        case ERROR_WINHTTP_SECURE_FAILURE: return "the secure connection could not be made";
+        case ERROR_WINHTTP_SECURE_FAILURE:
+        case ERROR_WINHTTP_SECURE_CHANNEL_ERROR: return "the secure connection could not be made";
         default: return "WinHTTP error " + std::to_string(code);
     }
 }
