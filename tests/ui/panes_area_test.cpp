@@ -371,6 +371,57 @@ TEST_F(PanesTest, ParkedViewListsFoldersAndLaunches) {
     EXPECT_NE(find("pane:2"), nullptr);
 }
 
+// A folder deleted (or made) while the parked view was not shown is checked again, in the
+// background, when it shows again: after another body, and after another parked workspace.
+TEST_F(PanesTest, ParkedViewChecksTheFoldersAgainWhenShownAgain) {
+    Workspace parked = workspace("w1", {pane("p1")}, "main", true);
+    Workspace other = workspace("w2", {pane("p2")}, "main", true);
+    Workspace live = workspace("w3", {pane("p3")});
+    StoreData data = store_with({parked, other, live}, {{"main", "w1"}});
+    data.paneCwds = {{"p1", "/home/u/api"}};
+    h.files.dirs = {"/home/u/api"};
+    start(data);
+    auto folder_shown = [&](bool shown) {
+        return QTest::qWaitFor([&] {
+            sync();
+            const auto& rows = area->parked_view()->model().rows;
+            return !rows.empty() && rows[0].folder.has_value() == shown && (find("parked-folder:0") != nullptr) == shown;
+        }, 5000);
+    };
+    ASSERT_TRUE(folder_shown(true));
+    EXPECT_EQ(probes.load(), 1);
+
+    struct Step {
+        const char* away;  // what is shown meanwhile
+        std::function<void()> go_away, come_back;
+    };
+    const std::vector<Step> steps = {
+        {"a live workspace", [&] { state->select_workspace("w3"); }, [&] { state->select_workspace("w1"); }},
+        {"another parked workspace", [&] { state->select_workspace("w2"); }, [&] { state->select_workspace("w1"); }},
+        {"the settings page",
+         [&] {
+             state->set_current_window("main");
+             state->toggle_settings_page();
+         },
+         [&] { state->close_settings_page(); }},
+    };
+    bool exists = true;
+    for (const Step& step : steps) {
+        step.go_away();
+        sync();
+        exists = !exists;
+        if (exists) h.files.dirs.insert("/home/u/api");
+        else h.files.dirs.erase("/home/u/api");
+        const int before = probes.load();
+        step.come_back();
+        sync();
+        ASSERT_EQ(area->body(), PanesBody::Parked) << step.away;
+        EXPECT_TRUE(folder_shown(exists)) << step.away;
+        for (int i = 0; i < 3; ++i) sync();
+        EXPECT_EQ(probes.load() - before, 1) << step.away << ": one check, and only when shown again";
+    }
+}
+
 // A folder check that hangs (an unreachable drive) holds neither the window nor a second check.
 TEST_F(PanesTest, AHangingFolderCheckDoesNotHoldTheWindow) {
     Workspace ws = workspace("w1", {pane("p1")}, "main", true);
