@@ -6,6 +6,7 @@
 #include "panes_test_util.h"
 #include "ui/panes/pane_cell.h"
 #include "ui/panes/panes_header.h"
+#include "ui/panes/panes_parts.h"
 #include "ui/panes/split_view.h"
 
 namespace korvix::uitest {
@@ -419,6 +420,34 @@ TEST_F(PanesTest, ParkedViewChecksTheFoldersAgainWhenShownAgain) {
         EXPECT_TRUE(folder_shown(exists)) << step.away;
         for (int i = 0; i < 3; ++i) sync();
         EXPECT_EQ(probes.load() - before, 1) << step.away << ": one check, and only when shown again";
+    }
+}
+
+// A long note takes the height of its lines at the width it is drawn at, in a wide window and a
+// narrow one, with no blank space under it.
+TEST_F(PanesTest, ParkedNoteIsAsHighAsItsLines) {
+    Workspace ws = workspace("w1", {pane("p1"), pane("p2")}, "main", true);
+    std::string note;
+    for (int i = 0; i < 12; ++i) note += "Rebuilding the index after the schema change, then checking the replicas. ";
+    ws.panes[0].note = note;
+    start(store_with({ws}));
+    for (const QSize size : {QSize(1000, 700), QSize(520, 400)}) {
+        window->resize(size);
+        for (int i = 0; i < 3; ++i) sync();
+        QWidget* row = find("parked-row:0");
+        ASSERT_NE(row, nullptr);
+        auto* text = row->findChild<TextBlock*>(QStringLiteral("parked-note"));
+        ASSERT_NE(text, nullptr);
+        EXPECT_GT(text->heightForWidth(text->width()), 40) << "several lines at " << size.width();
+        EXPECT_EQ(text->height(), text->heightForWidth(text->width())) << size.width();
+        // Below the note: the row's 12 px padding and nothing else.
+        EXPECT_EQ(row->height() - text->mapTo(row, QPoint(0, text->height())).y(), 12) << size.width();
+        // Nor under the list: what scrolls is as high as its content (or fills the view).
+        QWidget* content = find("parked-content");
+        auto* view = qobject_cast<QScrollArea*>(find("parked-view"));
+        ASSERT_TRUE(content && view);
+        EXPECT_EQ(content->height(), std::max(view->viewport()->height(), content->heightForWidth(content->width())))
+            << size.width();
     }
 }
 
