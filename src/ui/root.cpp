@@ -11,6 +11,7 @@
 #include "terminal/view/view.h"
 #include "ui/kit/overlay.h"
 #include "ui/kit/palette.h"
+#include "ui/kit/parts.h"
 #include "ui/kit/qt_color.h"
 #include "ui/kit/text_input.h"
 #include "ui/kit/theme_global.h"
@@ -125,6 +126,15 @@ void Root::on_mouse_down(QWidget* target, std::optional<QPointF> global) {
     if (!input || !target || target == input || input->isAncestorOf(target) || !isAncestorOf(input)) return;
     // The field passes its own presses on to its parents: such a press is still inside it.
     if (global && input->rect().contains(input->mapFromGlobal(*global).toPoint())) return;
+    // So is a press elsewhere in the card that holds the field (a colour swatch of the pane
+    // editor): the card is still being worked in, and its keys (Esc) must still reach the field.
+    // A press the card's ground ignores reaches the window as well, so it counts by its place.
+    for (QWidget* w = input->parentWidget(); w && w != this; w = w->parentWidget()) {
+        if (!qobject_cast<FloatingPart*>(w)) continue;
+        if (w == target || w->isAncestorOf(target)) return;
+        if (global && w->rect().contains(w->mapFromGlobal(*global).toPoint())) return;
+        break;
+    }
     input->clearFocus();
 }
 

@@ -147,6 +147,49 @@ TEST_F(PanesWindowTest, TheEditorsFieldsApplyAsYouType) {
     EXPECT_EQ(window("main")->focusWidget(), view("pa3"));
 }
 
+// A press anywhere in the editor card (a colour, the no-colour button, the card's own padding)
+// leaves the focus in its field, so Esc, sent as the window system sends keys, still closes it.
+TEST_F(PanesWindowTest, APressInsideTheEditorKeepsTheFieldsFocus) {
+    struct Case {
+        const char* name;
+        std::function<QPoint(QWidget* card)> at;
+        std::optional<PaneColor> color;  // the pane's colour after the press
+    };
+    const std::vector<Case> cases = {
+        {"a swatch", [this](QWidget*) { return at(el("swatch:4")); }, PaneColor::Orange},
+        {"no color", [this](QWidget*) { return at(el("no-color")); }, std::nullopt},
+        {"the card's padding", [this](QWidget* card) { return card->mapTo(window("main"), QPoint(4, 4)); },
+         PaneColor::Rose},
+    };
+    for (const Case& c : cases) {
+        state().set_pane_color("pa3", PaneColor::Rose);
+        click(el("pane-title:2"));
+        QWidget* card = find_element(root(), "pane-editor");
+        ASSERT_NE(card, nullptr) << c.name;
+        auto* name = qobject_cast<TextInput*>(find_element(root(), "pane-name-input"));
+        ASSERT_EQ(window("main")->focusWidget(), name) << c.name;
+        QTest::mouseClick(handle(), Qt::LeftButton, {}, c.at(card));
+        settle();
+        EXPECT_EQ(window("main")->focusWidget(), name) << c.name;
+        EXPECT_NE(find_element(root(), "pane-editor"), nullptr) << c.name;
+        EXPECT_EQ(state().find_workspace("wa")->panes[2].color, c.color) << c.name;
+        QTest::keyClick(handle(), Qt::Key_Escape);
+        settle();
+        EXPECT_EQ(state().editing(), std::nullopt) << c.name;
+        EXPECT_EQ(find_element(root(), "pane-editor"), nullptr) << c.name;
+        EXPECT_EQ(window("main")->focusWidget(), view("pa3")) << c.name;
+    }
+    // A press in the note field moves the focus there, and Esc closes from there as well.
+    click(el("pane-title:2"));
+    auto* note = qobject_cast<TextInput*>(find_element(root(), "pane-note-input"));
+    ASSERT_NE(note, nullptr);
+    click(note);
+    EXPECT_EQ(window("main")->focusWidget(), note);
+    QTest::keyClick(handle(), Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(find_element(root(), "pane-editor"), nullptr);
+}
+
 // A click outside the open editor closes it; a click on the layout button of an open picker
 // closes the picker instead of opening it again.
 TEST_F(PanesWindowTest, AClickOutsideClosesTheCards) {
