@@ -357,17 +357,25 @@ std::set<std::string> Root::focused_panes() const {
 }
 
 void Root::on_focus_changed(QWidget* old, QWidget* now) {
-    if (!now || now->window() != window()) return;
-    for (const std::string& id : state_.terminal_ids()) {
-        TerminalView* view = terminal_view_of(state_, id);
-        if (!view || !(view == now || view->isAncestorOf(now))) continue;
-        // A change inside the same terminal is no news.
-        if (old && (view == old || view->isAncestorOf(old))) return;
-        const Workspace* ws = state_.workspace_of_pane(id);
-        if (ws && ws->activePaneId != id) state_.set_active_pane(id);
-        else request_sync();  // the focused pane is part of the window's record
-        return;
+    // What counts is this window's own focus: switching windows or a popup leaves it where it was,
+    // so coming back is no news. Qt reports the application's focus, so the window's own is kept
+    // here, as seen when a change touched this window.
+    const bool here = now && now->window() == window();
+    if (!here && !(old && old->window() == window())) return;
+    QWidget* before = window_focus_;
+    window_focus_ = window()->focusWidget();
+    if (here) {
+        for (const std::string& id : state_.terminal_ids()) {
+            TerminalView* view = terminal_view_of(state_, id);
+            if (!view || !(view == now || view->isAncestorOf(now))) continue;
+            // A change inside the same terminal is no news.
+            if (before && (view == before || view->isAncestorOf(before))) return;
+            // Also when the pane is the active one already: the operation saves.
+            state_.set_active_pane(id);
+            return;
+        }
     }
+    // The focused pane is part of the window's record.
     if (vm_ && !vm_->focused_panes.empty()) request_sync();
 }
 

@@ -147,6 +147,8 @@ private:
     bool pane_editor_fresh_ = false;
     SettingInputs* setting_inputs_ = nullptr;
     std::optional<Theme> palette_theme_;
+    // The window's focus widget as last seen by on_focus_changed.
+    QPointer<QWidget> window_focus_;
 };
 
 // Every mouse press (and double click) anywhere in a main window makes that window the current one

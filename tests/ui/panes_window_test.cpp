@@ -190,6 +190,43 @@ TEST_F(PanesWindowTest, APressInsideTheEditorKeepsTheFieldsFocus) {
     EXPECT_EQ(find_element(root(), "pane-editor"), nullptr);
 }
 
+// Focus moving into a terminal makes its pane the active one and saves, also when it was the
+// active one already; coming back to the window (its focus unchanged) is no news.
+TEST_F(PanesWindowTest, FocusEnteringTheActiveTerminalSaves) {
+    auto no_save_pending = [this] { return wait_until([this] { return !state().save_pending(); }, 5000); };
+    ASSERT_EQ(window("main")->focusWidget(), view("pa1"));
+    ASSERT_EQ(state().find_workspace("wa")->activePaneId, "pa1");
+    view("pa1")->clearFocus();
+    settle();
+    ASSERT_TRUE(no_save_pending());
+    view("pa1")->setFocus(Qt::MouseFocusReason);
+    settle();
+    EXPECT_TRUE(state().save_pending()) << "focus entered the active terminal";
+    EXPECT_EQ(state().find_workspace("wa")->activePaneId, "pa1");
+
+    // Another pane's terminal: it becomes the active pane.
+    ASSERT_TRUE(no_save_pending());
+    view("pa2")->setFocus(Qt::MouseFocusReason);
+    settle();
+    EXPECT_TRUE(state().save_pending());
+    EXPECT_EQ(state().find_workspace("wa")->activePaneId, "pa2");
+
+    // A second window takes the focus and gives it back: this window's focus never moved.
+    ASSERT_TRUE(no_save_pending());
+    QWidget other;
+    other.setFocusPolicy(Qt::StrongFocus);
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    other.setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), &other);
+    window("main")->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window("main")));
+    ASSERT_EQ(QApplication::focusWidget(), view("pa2"));
+    settle();
+    EXPECT_FALSE(state().save_pending()) << "the window's focus did not change";
+}
+
 // A click outside the open editor closes it; a click on the layout button of an open picker
 // closes the picker instead of opening it again.
 TEST_F(PanesWindowTest, AClickOutsideClosesTheCards) {
