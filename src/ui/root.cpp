@@ -138,6 +138,24 @@ void Root::on_mouse_down(QWidget* target, std::optional<QPointF> global) {
     input->clearFocus();
 }
 
+bool Root::on_key_event(QWidget* receiver, QEvent* event) {
+    // A busy program reads a click and the keys typed right after it in one go, and delivers the
+    // keys before the refresh the click asked for; that refresh may move the focus (the editor
+    // closed, a pane revealed). It runs first, and the key goes where the focus now is.
+    if (!sync_posted_ || !dirty_ || syncing_ || !receiver) return false;
+    // Keys go to the window's focus, or to the window itself while nothing has it.
+    const auto addressee = [this] {
+        QWidget* focus = window()->focusWidget();
+        return focus ? focus : window();
+    };
+    if (receiver != addressee()) return false;
+    sync();
+    QWidget* focus = addressee();
+    if (focus == receiver) return false;
+    QApplication::sendEvent(focus, event);
+    return true;
+}
+
 void Root::on_window_activated() {
     if (window()->isActiveWindow()) state_.set_current_window(window_id_);
 }
@@ -404,7 +422,7 @@ void Root::paintEvent(QPaintEvent*) {
     p.fillRect(rect(), to_qcolor(current_theme().background));
 }
 
-// ---- Capture-phase presses ----
+// ---- Capture-phase presses and keys ----
 
 namespace {
 
@@ -414,14 +432,23 @@ public:
 
 protected:
     bool eventFilter(QObject* obj, QEvent* event) override {
-        const QEvent::Type t = event->type();
-        if ((t == QEvent::MouseButtonPress || t == QEvent::MouseButtonDblClick) && obj->isWidgetType()) {
-            // Ignored presses travel up to the parents and pass here again; setting the same
-            // current window twice is harmless.
-            if (Root* root = Root::of(static_cast<QWidget*>(obj)))
-                root->on_mouse_down(static_cast<QWidget*>(obj), static_cast<QMouseEvent*>(event)->globalPosition());
+        if (!obj->isWidgetType()) return false;
+        switch (event->type()) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonDblClick:
+                // Ignored presses travel up to the parents and pass here again; setting the same
+                // current window twice is harmless.
+                if (Root* root = Root::of(static_cast<QWidget*>(obj)))
+                    root->on_mouse_down(static_cast<QWidget*>(obj), static_cast<QMouseEvent*>(event)->globalPosition());
+                return false;
+            case QEvent::ShortcutOverride:
+            case QEvent::KeyPress:
+            case QEvent::InputMethod:
+                if (Root* root = Root::of(static_cast<QWidget*>(obj)))
+                    return root->on_key_event(static_cast<QWidget*>(obj), event);
+                return false;
+            default: return false;
         }
-        return false;
     }
 };
 

@@ -2,6 +2,8 @@
 # End to end under a virtual X display with bash as the shell, about where typed keys go.
 # 1. Start-up with two windows, one of them or one workspace parked, then a restart: keys typed
 #    before any click reach the terminal of window "main".
+# 2. Clicking into a pane (its terminal or its header) and typing at once: every key reaches that
+#    pane's shell, none the pane that had the focus before.
 # Each shell starts in a folder of its own, so `pwd` tells which one ran a line.
 # Usage: focus_e2e.sh path/to/korvix
 # KORVIX_E2E_SHOT=COMMAND, when set, is run with a PNG path after each start (for looking at them).
@@ -100,5 +102,69 @@ quit_program
 start_with_shells 2
 keys_reach_main "restart, a parked workspace in main"
 quit_program
+
+# ---- 2. Clicking into a pane and typing at once ----
+
+write_store "$(ws wt Two main false "" columns l1 r1)" '"main": "wt"' \
+    "\"l1\": \"$dirs/left\", \"r1\": \"$dirs/right\""
+start_with_shells 2
+id=$(window_named "Two.*")
+[[ -n "$id" ]] || fail "no window"
+xdotool windowfocus --sync "$id"
+sleep 0.3
+
+# The window is 1280 x 800: below the menu bar the panes area's 40 px header, then two columns
+# after the 240 px sidebar, each with a 1 px border, a 2 px strip and a 28 px header. The title
+# fills the header (a click on it opens the editor) but for its 4 px margins: 2 px into the left
+# one of the left column and the right one of the right column (the divider's grab area covers
+# those between the columns) lies the header's own ground.
+menu_bar=19
+header_y=$((menu_bar + 40 + 1 + 2 + 14))
+left_header_x=$((240 + 1 + 2))
+right_header_x=$((1280 - 1 - 3))
+left_term_x=$((240 + 260))
+right_term_x=$((760 + 260))
+term_y=400
+
+# click_type X Y: the click and the keys reach the program in one go, as they do when it is busy:
+# stopped meanwhile, it reads them all at once when it goes on.
+click_type() {
+    kill -STOP "$pid"
+    xdotool mousemove --window "$id" "$1" "$2" click 1 type --delay 0 "pwd >> $typed"
+    xdotool key Return
+    kill -CONT "$pid"
+}
+
+rm -f "$typed"
+expected=()
+step=0
+for target in right-term left-term right-header left-header right-term left-header right-header left-term; do
+    case $target in
+        right-term) click_type "$right_term_x" "$term_y"; expected+=("$dirs/right") ;;
+        left-term) click_type "$left_term_x" "$term_y"; expected+=("$dirs/left") ;;
+        right-header) click_type "$right_header_x" "$header_y"; expected+=("$dirs/right") ;;
+        left-header) click_type "$left_header_x" "$header_y"; expected+=("$dirs/left") ;;
+    esac
+    step=$((step + 1))
+    wait_for 5 typed_is "${expected[@]}" ||
+        fail "click on the $target, then typing at once (step $step): got '$(tr '\n' '|' <"$typed" 2>/dev/null)'"
+done
+shot clicked
+
+# With the editor of the left pane open, a click into the right terminal only closes the editor
+# (the click-outside layer takes it) and gives the left terminal the keys back: typed at once,
+# they all reach that shell and none the editor's name field.
+left_title_x=$((240 + 1 + 4 + 40))
+for round in 1 2 3; do
+    xdotool mousemove --window "$id" "$left_title_x" "$header_y" click 1
+    sleep 0.5
+    click_type "$right_term_x" "$term_y"
+    expected+=("$dirs/left")
+    wait_for 5 typed_is "${expected[@]}" ||
+        fail "a click out of the editor, then typing at once (round $round): got '$(tr '\n' '|' <"$typed" 2>/dev/null)'"
+done
+shot editor-closed
+quit_program
+grep -q '"name": "p' "$store" && fail "typing renamed a pane"
 
 echo "PASS: focus e2e"
