@@ -185,10 +185,12 @@ QSize Part::sizeHint() const {
     return own.expandedTo(QWidget::sizeHint());
 }
 
-bool Part::hasHeightForWidth() const { return wrap_ && !text_.isEmpty(); }
+// Its own wrapped text, or else what its layout holds: a part that holds wrapping text (a row
+// with a note) is as high as that text at the width it gets, not at some width guessed ahead.
+bool Part::hasHeightForWidth() const { return (wrap_ && !text_.isEmpty()) || QWidget::hasHeightForWidth(); }
 
 int Part::heightForWidth(int width) const {
-    if (!hasHeightForWidth()) return QWidget::heightForWidth(width);
+    if (!wrap_ || text_.isEmpty()) return QWidget::heightForWidth(width);
     const QFontMetricsF fm(text_font());
     const qreal inner = std::max<qreal>(1, width - pad_l_ - pad_r_);
     const QRectF r = fm.boundingRect(QRectF(0, 0, inner, 1e6), Qt::TextWordWrap, text_);
