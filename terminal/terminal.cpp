@@ -15,14 +15,6 @@ bool TerminalEventQueue::send(TerminalEvent ev) {
     return true;
 }
 
-std::optional<TerminalEvent> TerminalEventQueue::try_receive() {
-    std::lock_guard lock(m_);
-    if (q_.empty()) return std::nullopt;
-    TerminalEvent ev = std::move(q_.front());
-    q_.pop_front();
-    return ev;
-}
-
 std::vector<TerminalEvent> TerminalEventQueue::drain() {
     std::lock_guard lock(m_);
     std::vector<TerminalEvent> out(std::make_move_iterator(q_.begin()), std::make_move_iterator(q_.end()));
@@ -190,23 +182,10 @@ std::optional<std::string> OscScanner::feed(std::string_view bytes) {
 
 // ---------------------------------------------------------------- core
 
-vt::CursorShape cursor_shape_for(CursorStyle style) {
-    switch (style) {
-    case CursorStyle::Bar: return vt::CursorShape::Beam;
-    case CursorStyle::Underline: return vt::CursorShape::Underline;
-    case CursorStyle::Block: break;
-    }
-    return vt::CursorShape::Block;
-}
-
-namespace {
-vt::CursorStyle style_of(vt::CursorShape shape, bool blinking) { return vt::CursorStyle{shape, blinking}; }
-}  // namespace
-
 TerminalCore::TerminalCore(size_t columns, size_t rows, TerminalEventSender sender, uint32_t scrollback,
-                           vt::CursorShape cursor_shape, bool cursor_blinking)
+                           CursorStyle cursor_style, bool cursor_blinking)
     : term_(columns, rows, scrollback), proxy_(std::move(sender)), columns_(columns), rows_(rows) {
-    term_.set_default_cursor_style(style_of(cursor_shape, cursor_blinking));
+    term_.set_default_cursor(vt::CursorAppearance{cursor_style, cursor_blinking});
     term_.set_event_listener(&proxy_);
     term_.set_replies_enabled(terminal_replies_default);
 }
@@ -216,10 +195,10 @@ void TerminalCore::set_reply_writer(ReplyWriter w) {
     reply_writer_ = std::move(w);
 }
 
-void TerminalCore::set_options(uint32_t scrollback, vt::CursorShape cursor_shape, bool cursor_blinking) {
+void TerminalCore::set_options(uint32_t scrollback, CursorStyle cursor_style, bool cursor_blinking) {
     std::lock_guard lock(mutex_);
     term_.set_history_capacity(scrollback);
-    term_.set_default_cursor_style(style_of(cursor_shape, cursor_blinking));
+    term_.set_default_cursor(vt::CursorAppearance{cursor_style, cursor_blinking});
 }
 
 void TerminalCore::set_query_colors(const std::array<vt::RgbColor, 259>& c) {

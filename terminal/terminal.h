@@ -13,7 +13,6 @@
 #include <string_view>
 #include <vector>
 
-#include "model/settings.h"
 #include "terminal/vt/modes.h"
 #include "terminal/vt/processor.h"
 #include "terminal/vt/search.h"
@@ -33,7 +32,6 @@ struct TerminalEvent {
 class TerminalEventQueue {
 public:
     bool send(TerminalEvent ev);
-    std::optional<TerminalEvent> try_receive();
     std::vector<TerminalEvent> drain();
     void close();
     bool closed() const;
@@ -74,9 +72,6 @@ private:
     uint8_t state_ = 0;  // 0 ground, 1 after ESC, 2 in OSC, 3 after ESC in OSC
 };
 
-// The emulator's cursor shape for the cursor setting.
-vt::CursorShape cursor_shape_for(CursorStyle style);
-
 // Whether the core answers the shell's queries. Off where the console host answers them.
 #ifdef KORVIX_TERMINAL_REPLIES
 inline constexpr bool terminal_replies_default = true;
@@ -90,7 +85,7 @@ public:
     using ReplyWriter = std::function<void(std::string_view)>;
 
     TerminalCore(size_t columns, size_t rows, TerminalEventSender sender, uint32_t scrollback,
-                 vt::CursorShape cursor_shape, bool cursor_blinking);
+                 CursorStyle cursor_style, bool cursor_blinking);
     TerminalCore(const TerminalCore&) = delete;
     TerminalCore& operator=(const TerminalCore&) = delete;
 
@@ -99,7 +94,7 @@ public:
 
     void set_reply_writer(ReplyWriter w);
     // Options again after a configuration change.
-    void set_options(uint32_t scrollback, vt::CursorShape cursor_shape, bool cursor_blinking);
+    void set_options(uint32_t scrollback, CursorStyle cursor_style, bool cursor_blinking);
     void set_query_colors(const std::array<vt::RgbColor, 259>& c);
 
     // Held output of a synchronized update: when it must be shown, and showing it.

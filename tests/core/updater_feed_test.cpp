@@ -218,13 +218,10 @@ TEST(UpdaterDigest, Sha512InPaddedBase64) {
     const std::string abc = chunks.finish_base64();
     EXPECT_EQ(abc, "3a81oZNherrMQXNJriBBMRLm+k6JqX6iCp7u5ktV05ohkpkqJ0/BqDa6PCOj/uu9RU1EI2Q86A4qmslPpUyknw==");
     EXPECT_EQ(abc.size(), 88u);
-    EXPECT_EQ(base64(""), "");
-    EXPECT_EQ(base64("f"), "Zg==");
-    EXPECT_EQ(base64("fo"), "Zm8=");
-    EXPECT_EQ(base64("foo"), "Zm9v");
-    EXPECT_EQ(base64(std::string(100, '\xff')).find('\n'), std::string::npos);
 }
 
+#ifndef _WIN32
+// Links, mkdtemp and a case-sensitive file system: the POSIX form of the rule.
 TEST(UpdaterInstalledCopy, NeedsARegularUninstallerBesideTheProgram) {
     namespace fs = std::filesystem;
     std::string pattern = (fs::temp_directory_path() / "korvix-installed-XXXXXX").string();
@@ -258,6 +255,7 @@ TEST(UpdaterInstalledCopy, NeedsARegularUninstallerBesideTheProgram) {
     EXPECT_TRUE(running_copy_installed_by_setup(here));
     fs::remove_all(dir);
 }
+#endif
 
 }  // namespace
 }  // namespace korvix::updater

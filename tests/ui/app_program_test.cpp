@@ -3,6 +3,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <csignal>
+#include <fstream>
 #include <sys/stat.h>
 
 #include "app_test_util.h"
@@ -70,6 +71,27 @@ TEST_F(ProgramTest, StoreThatIsAFifoDoesNotHoldUpTheStart) {
     EXPECT_EQ(errors.lines, std::vector<std::string>{"could not load " + fifo.string() +
                                                      ": not a regular file; starting from the defaults and leaving it in place"});
     EXPECT_TRUE(std::filesystem::is_fifo(std::filesystem::symlink_status(fifo)));
+    EXPECT_EQ(state().store().workspaces->workspaces.size(), 1u);
+}
+
+// A damaged store (here one wrongly typed member) starts the program from the defaults, so every
+// workspace seems gone: one line says which file was set aside, where and why.
+TEST_F(ProgramTest, DamagedStoreIsOneLineNamingBothFiles) {
+    const std::filesystem::path store = data_path() / kStoreFileName;
+    const std::string text =
+        R"({"workspaces": {"workspaces": [{"id": "w1", "name": "Work", "panes": [{"id": "p1", "color": 5}]}]}})";
+    std::ofstream(store, std::ios::binary) << text;
+    start();
+    ASSERT_NE(window("main"), nullptr);
+    ASSERT_EQ(errors.lines.size(), 1u);
+    const std::string& line = errors.lines[0];
+    EXPECT_EQ(line.rfind("could not load " + store.string() + ": ", 0), 0u) << line;
+    EXPECT_NE(line.find("expected a colour name"), std::string::npos) << line;
+    EXPECT_TRUE(line.ends_with("; starting from the defaults and setting it aside as " +
+                               (data_path() / kStoreBrokenName).string()))
+        << line;
+    std::ifstream in(data_path() / kStoreBrokenName, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text);
     EXPECT_EQ(state().store().workspaces->workspaces.size(), 1u);
 }
 
@@ -194,6 +216,41 @@ TEST_F(ProgramTest, MenusStandApartFromWhatIsBehindThem) {
                                            << " vs " << border.name().toStdString();
         }
     }
+}
+
+// The menu bar takes the theme's colours the moment a theme is chosen, in every open window and in
+// a window opened later, as a window that starts in that theme has them.
+TEST_F(ProgramTest, MenuBarFollowsAThemeChosenLater) {
+    ProgramOptions o = options();
+    o.system_is_light = [] { return true; };
+    start(std::move(o));
+    program->dispatch(Action::NewWindow, "main");
+    settle();
+    auto expect_bar_in_theme = [this](const char* id, const char* when) {
+        const Theme& t = current_theme();
+        const QColor panel = to_qcolor(mix_colors(t.background, t.text, 0.07f));
+        ASSERT_NE(window(id), nullptr) << id;
+        QMenuBar* bar = window(id)->menuBar();
+        EXPECT_EQ(bar->palette().color(QPalette::Window), panel) << id << " " << when;
+        EXPECT_EQ(bar->palette().color(QPalette::ButtonText), to_qcolor(t.text)) << id << " " << when;
+        // Past the last menu title the bar is bare: its background is the panel colour.
+        const QImage img = bar->grab().toImage();
+        const QColor got = img.pixelColor(img.width() - 10, img.height() / 2);
+        EXPECT_LE(std::abs(got.red() - panel.red()) + std::abs(got.green() - panel.green()) +
+                      std::abs(got.blue() - panel.blue()),
+                  12)
+            << id << " " << when << " " << got.name().toStdString() << " vs " << panel.name().toStdString();
+    };
+    for (const ThemeMode mode : {ThemeMode::Dark, ThemeMode::Light, ThemeMode::Dark}) {
+        state().set_theme(mode);
+        ASSERT_EQ(current_theme().is_dark, mode == ThemeMode::Dark);
+        // Not left to the windows' next refresh.
+        for (const char* id : {"main", "w2"}) expect_bar_in_theme(id, "at once");
+        settle();
+        for (const char* id : {"main", "w2"}) expect_bar_in_theme(id, "after a refresh");
+    }
+    program->dispatch(Action::NewWindow, "main");
+    expect_bar_in_theme("w3", "new window");
 }
 
 TEST_F(ProgramTest, MenuItemsRunTheirCommands) {

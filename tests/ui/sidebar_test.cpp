@@ -116,6 +116,28 @@ TEST_F(SidebarTest, ListsRowsEntriesAndTheParkedBlock) {
     EXPECT_TRUE(window("main")->findChildren<QLabel*>().isEmpty());
 }
 
+// An entry is padded 8 px left and right and 4 px above and below, once: the swatch and the two
+// lines sit right inside that padding.
+TEST_F(SidebarTest, TerminalEntriesArePaddedOnce) {
+    for (const char* name : {"pane-item:0", "pane-item:1"}) {
+        SCOPED_TRACE(name);
+        auto* entry = qobject_cast<PaneEntry*>(el(name));
+        ASSERT_NE(entry, nullptr);
+        Part* name_line = entry->name_line();
+        Part* note_line = entry->note_line();
+        EXPECT_EQ(entry->swatch()->mapTo(entry, QPoint()), QPoint(8, 4 + 3));
+        EXPECT_EQ(entry->swatch()->size(), QSize(10, 10));
+        // After the swatch and the 8 px gap; up to 8 px before the right edge.
+        EXPECT_EQ(name_line->mapTo(entry, QPoint()), QPoint(8 + 10 + 8, 4));
+        EXPECT_EQ(name_line->mapTo(entry, QPoint(name_line->width(), 0)).x(), entry->width() - 8);
+        const int lines = name_line->height() + (note_line->isVisible() ? note_line->height() : 0);
+        EXPECT_EQ(entry->height(), 4 + lines + 4);
+    }
+    // Both kinds are here: one with a note line, one without.
+    EXPECT_TRUE(qobject_cast<PaneEntry*>(el("pane-item:0"))->note_line()->isVisible());
+    EXPECT_FALSE(qobject_cast<PaneEntry*>(el("pane-item:1"))->note_line()->isVisible());
+}
+
 TEST_F(SidebarTest, SelectByClickAndRevealATerminal) {
     state().set_current_window("w2");
     state().toggle_settings_page();
@@ -365,6 +387,50 @@ TEST_F(SidebarTest, ParkLaunchAndFolderItems) {
     click(el("ws-menu:1"));
     click(el("m-clear-folder"));
     EXPECT_EQ(state().find_workspace("wb")->folder, "");
+}
+
+// Without a folder the menu says so in a sentence that wraps inside the card, which grows to hold
+// it; a folder is one line cut with an ellipsis.
+TEST_F(SidebarTest, MenuFolderLineWrapsTheSentenceAndCutsAFolder) {
+    QFont font = QGuiApplication::font();
+    font.setPixelSize(11);
+    const QFontMetricsF fm(font);
+    auto check_card = [&](const char* what) -> Part* {
+        QWidget* card = el("workspace-menu");
+        Part* line = part(root(), "folder-line");
+        EXPECT_TRUE(card && line) << what;
+        if (!card || !line) return nullptr;
+        // Every entry lies inside the card, one under the other.
+        int bottom = 0;
+        for (QWidget* w : card->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (!w->isVisible() || w == qobject_cast<FloatingPart*>(card)->shadow_widget()) continue;
+            EXPECT_TRUE(card->rect().contains(w->geometry())) << what << " " << w->objectName().toStdString();
+            EXPECT_GE(w->y(), bottom) << what << " " << w->objectName().toStdString();
+            bottom = w->geometry().bottom() + 1;
+        }
+        return line;
+    };
+
+    click(el("ws-menu:1"));
+    Part* line = check_card("no folder");
+    ASSERT_NE(line, nullptr);
+    const QString sentence = QStringLiteral("Not set. New terminals start in your home folder.");
+    EXPECT_EQ(line->text(), sentence);
+    const qreal inner = line->width() - 16;
+    ASSERT_GT(fm.horizontalAdvance(sentence), inner) << "the case needs a sentence wider than the card";
+    // Two lines and the padding below, no more than the wrapped sentence needs.
+    EXPECT_GE(line->height(), static_cast<int>(2 * fm.height()) + 4);
+    EXPECT_EQ(line->height(), line->heightForWidth(line->width()));
+    const int wrapped = line->height();
+    click(el("ws-menu:1"));
+
+    state().set_workspace_folder("wb", "/home/u/projects/a-folder-with-a-rather-long-name/and/deeper/still");
+    settle();
+    click(el("ws-menu:1"));
+    line = check_card("folder");
+    ASSERT_NE(line, nullptr);
+    EXPECT_FALSE(line->hasHeightForWidth());
+    EXPECT_LT(line->height(), wrapped);
 }
 
 TEST_F(SidebarTest, HideTheSidebarAndFooterControls) {
