@@ -9,13 +9,22 @@ PACKAGES := cmake ninja-build g++ pkg-config \
 	xvfb xauth xdotool procps fonts-dejavu-core \
 	xdg-utils fonts-wqy-microhei fonts-noto-color-emoji
 
+# The Windows build (everything below the Qt layers, cross-compiled with MinGW-w64, its tests run
+# under Wine): the compilers, Wine, GoogleTest's source, and what building utf8proc and RE2 from
+# Debian's source packages takes (dpkg-source, RE2's table generators and the Unicode data).
+WINDOWS_BUILD ?= $(BUILD)-windows
+WINDOWS_PACKAGES := cmake ninja-build pkg-config make \
+	g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine64 \
+	googletest dpkg-dev perl python3 python3-six unicode-data
+
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: deps configure build program test run clean
+.PHONY: deps deps-windows configure build program test test-windows run clean
 
-deps:
+# Installs the Debian packages of the list that are missing.
+define install_missing
 	@missing=""; \
-	for p in $(PACKAGES); do \
+	for p in $(1); do \
 	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'install ok installed' || missing="$$missing $$p"; \
 	done; \
 	if [ -n "$$missing" ]; then \
@@ -23,6 +32,13 @@ deps:
 	  $(SUDO) apt-get update -q && \
 	  $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $$missing; \
 	fi
+endef
+
+deps:
+	$(call install_missing,$(PACKAGES))
+
+deps-windows:
+	$(call install_missing,$(WINDOWS_PACKAGES))
 
 configure: deps
 	@[ -f $(BUILD)/build.ninja ] || cmake -S . -B $(BUILD) -G Ninja
@@ -39,6 +55,17 @@ test: configure
 	@grep -q '^KORVIX_WERROR:BOOL=ON$$' $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) -DKORVIX_WERROR=ON
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@$(MAKE) --no-print-directory test-windows
+
+# The Windows build and its tests under Wine. Its libraries (GoogleTest, utf8proc, RE2) are built
+# once into $(WINDOWS_BUILD)/deps and kept while that folder is there.
+test-windows: deps-windows
+	tools/windows/deps.sh $(WINDOWS_BUILD)/deps $(JOBS)
+	@[ -f $(WINDOWS_BUILD)/build.ninja ] || cmake -S . -B $(WINDOWS_BUILD) -G Ninja \
+	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake \
+	  -DKORVIX_WINDOWS_DEPS=$(abspath $(WINDOWS_BUILD))/deps/prefix -DKORVIX_WERROR=ON
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+	cd $(WINDOWS_BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # korvix is a desktop program: without a display there is nothing to show it on, so this looks
 # for one before installing or building anything.
@@ -54,4 +81,4 @@ run:
 	$(BUILD)/src/ui/korvix
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(WINDOWS_BUILD)
