@@ -10,8 +10,8 @@
 # LINKS, written by the build (tests/CMakeLists.txt), holds the links CMake has for each target;
 # TARGETS must say the same, so this table and the CMakeLists files cannot drift apart.
 
-# The targets from the top down, as in README.md's "Source tree", with their links (PUBLIC links,
-# then PRIVATE links after the bar). korvix_core is the plain core's libraries as one name.
+# The targets from the top down, as in README.md's "Source tree", with their links, as
+# "target | PUBLIC links | PRIVATE links". korvix_core is the plain core's libraries as one name.
 set(TARGETS
   "korvix                |                                                  | korvix_ui"
   "korvix_ui             | korvix_terminal_view korvix_ui_kit korvix_terminal
