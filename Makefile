@@ -6,7 +6,8 @@ PACKAGES := cmake ninja-build g++ pkg-config \
 	libgtest-dev libgmock-dev libbenchmark-dev \
 	libutf8proc-dev libre2-dev libssl-dev libcurl4-openssl-dev \
 	qt6-base-dev qt6-svg-dev libgl-dev \
-	xvfb xauth xdotool procps fonts-dejavu-core
+	xvfb xauth xdotool procps fonts-dejavu-core \
+	xdg-utils fonts-wqy-microhei fonts-noto-color-emoji
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 

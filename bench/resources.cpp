@@ -51,6 +51,7 @@ const fs::path& proc_tree_2000() {
             std::ofstream(dir / std::to_string(pid) / "stat")
                 << pid << " (worker-" << pid % 97 << ") S 1 1 1 0 -1 4194304 100 0 0 0 " << pid * 3 << " " << pid
                 << " 0 0 20 0 1 0 " << 1000 + pid << " 10000000 " << 100 + pid << " 18446744073709551615 0 0 0\n";
+            std::ofstream(dir / std::to_string(pid) / "statm") << 2000 + pid << " " << 110 + pid << " 50 5 0 90 0\n";
         }
         return dir;
     }()};

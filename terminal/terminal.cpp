@@ -15,14 +15,6 @@ bool TerminalEventQueue::send(TerminalEvent ev) {
     return true;
 }
 
-std::optional<TerminalEvent> TerminalEventQueue::try_receive() {
-    std::lock_guard lock(m_);
-    if (q_.empty()) return std::nullopt;
-    TerminalEvent ev = std::move(q_.front());
-    q_.pop_front();
-    return ev;
-}
-
 std::vector<TerminalEvent> TerminalEventQueue::drain() {
     std::lock_guard lock(m_);
     std::vector<TerminalEvent> out(std::make_move_iterator(q_.begin()), std::make_move_iterator(q_.end()));
@@ -189,15 +181,6 @@ std::optional<std::string> OscScanner::feed(std::string_view bytes) {
 }
 
 // ---------------------------------------------------------------- core
-
-vt::CursorShape cursor_shape_for(CursorStyle style) {
-    switch (style) {
-    case CursorStyle::Bar: return vt::CursorShape::Beam;
-    case CursorStyle::Underline: return vt::CursorShape::Underline;
-    case CursorStyle::Block: break;
-    }
-    return vt::CursorShape::Block;
-}
 
 namespace {
 vt::CursorStyle style_of(vt::CursorShape shape, bool blinking) { return vt::CursorStyle{shape, blinking}; }

@@ -13,7 +13,6 @@
 #include <string_view>
 #include <vector>
 
-#include "model/settings.h"
 #include "terminal/vt/modes.h"
 #include "terminal/vt/processor.h"
 #include "terminal/vt/search.h"
@@ -33,7 +32,6 @@ struct TerminalEvent {
 class TerminalEventQueue {
 public:
     bool send(TerminalEvent ev);
-    std::optional<TerminalEvent> try_receive();
     std::vector<TerminalEvent> drain();
     void close();
     bool closed() const;
@@ -73,9 +71,6 @@ private:
     std::string buf_;
     uint8_t state_ = 0;  // 0 ground, 1 after ESC, 2 in OSC, 3 after ESC in OSC
 };
-
-// The emulator's cursor shape for the cursor setting.
-vt::CursorShape cursor_shape_for(CursorStyle style);
 
 // Whether the core answers the shell's queries. Off where the console host answers them.
 #ifdef KORVIX_TERMINAL_REPLIES

@@ -75,15 +75,8 @@ struct ResourceSettings {
     bool operator==(const ResourceSettings&) const = default;
 };
 
-// Limits that normalisation enforces.
 namespace settings_limits {
 inline constexpr uint32_t current_version = 2;
-inline constexpr double font_size_min = 9.0, font_size_max = 32.0;
-inline constexpr double line_height_min = 1.0, line_height_max = 2.0;
-inline constexpr uint32_t scrollback_min = 500, scrollback_max = 200000;
-inline constexpr size_t custom_font_family_bytes = 200;
-inline constexpr size_t shell_bytes = 500;
-inline constexpr size_t start_directory_bytes = 1000;
 }  // namespace settings_limits
 
 struct Settings {
@@ -97,7 +90,7 @@ struct Settings {
 
     bool operator==(const Settings&) const = default;
 
-    // The record brought into its allowed ranges; never fails.
+    // The record brought into the limits of settings_fields.h; never fails.
     static Settings normalize(Settings settings);
 };
 

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "model/json.h"
+#include "model/settings_fields.h"
 
 namespace korvix {
 
@@ -82,56 +83,24 @@ void write_workspace(json::Writer& w, const Workspace& ws) {
     w.end_object();
 }
 
-void write_settings(json::Writer& w, const Settings& s) {
+// Settings records field by field from their tables.
+void write_setting(json::Writer& w, bool v) { w.boolean(v); }
+void write_setting(json::Writer& w, double v) { w.number(v); }
+void write_setting(json::Writer& w, uint32_t v) { w.uinteger(v); }
+void write_setting(json::Writer& w, const std::string& v) { w.string(v); }
+
+template <settings_fields::ValueSet E>
+void write_setting(json::Writer& w, E v) {
+    w.string(settings_fields::Names<E>::names.at(static_cast<size_t>(v)));
+}
+
+template <settings_fields::SettingsRecord Rec>
+void write_setting(json::Writer& w, const Rec& rec) {
     w.begin_object();
-    w.key("version"), w.uinteger(s.version);
-    w.key("appearance");
-    w.begin_object();
-    w.key("theme"), w.string(theme_mode_name(s.appearance.theme));
-    w.end_object();
-    w.key("window");
-    w.begin_object();
-    w.key("startMaximized"), w.boolean(s.window.startMaximized);
-    w.end_object();
-    const auto& t = s.terminal;
-    w.key("terminal");
-    w.begin_object();
-    w.key("font"), w.string(font_choice_name(t.font));
-    w.key("customFontFamily"), w.string(t.customFontFamily);
-    w.key("fontSize"), w.number(t.fontSize);
-    w.key("lineHeight"), w.number(t.lineHeight);
-    w.key("cursorStyle"), w.string(cursor_style_name(t.cursorStyle));
-    w.key("cursorBlink"), w.boolean(t.cursorBlink);
-    w.key("scrollback"), w.uinteger(t.scrollback);
-    w.key("shell"), w.string(t.shell);
-    w.key("startDirectory"), w.string(t.startDirectory);
-    w.key("optionAsMeta"), w.boolean(t.optionAsMeta);
-    w.key("copyOnSelect"), w.boolean(t.copyOnSelect);
-    w.key("suggestions"), w.boolean(t.suggestions);
-    w.end_object();
-    w.key("workspaces");
-    w.begin_object();
-    w.key("restoreOnLaunch"), w.boolean(s.workspaces.restoreOnLaunch);
-    w.key("autoColor"), w.boolean(s.workspaces.autoColor);
-    w.end_object();
-    w.key("updates");
-    w.begin_object();
-    w.key("autoCheck"), w.boolean(s.updates.autoCheck);
-    w.end_object();
-    const auto& r = s.resources;
-    w.key("resources");
-    w.begin_object();
-    w.key("intervalMs"), w.uinteger(r.intervalMs);
-    w.key("networkUnit"), w.string(network_unit_name(r.networkUnit));
-    w.key("popoutAlwaysOnTop"), w.boolean(r.popoutAlwaysOnTop);
-    w.key("showInSidebar");
-    w.begin_object();
-    w.key("cpu"), w.boolean(r.showInSidebar.cpu);
-    w.key("ram"), w.boolean(r.showInSidebar.ram);
-    w.key("disk"), w.boolean(r.showInSidebar.disk);
-    w.key("net"), w.boolean(r.showInSidebar.net);
-    w.end_object();
-    w.end_object();
+    settings_fields::for_each_field<Rec>([&](const auto& f) {
+        w.key(f.key);
+        write_setting(w, rec.*(f.member));
+    });
     w.end_object();
 }
 
@@ -227,11 +196,6 @@ std::optional<Error> read_value_set(const Value* v, E& out, std::optional<E> (*f
     return std::nullopt;
 }
 
-#define KORVIX_TRY(expr)              \
-    do {                              \
-        if (auto err_ = (expr)) return *err_; \
-    } while (0)
-
 template <class T>
 std::optional<Error> take(Result<T>&& r, T& out) {
     if (!r) return r.error();
@@ -239,84 +203,57 @@ std::optional<Error> take(Result<T>&& r, T& out) {
     return std::nullopt;
 }
 
-constexpr std::array<std::string_view, 1> kAppearanceKeys{"theme"};
-constexpr std::array<std::string_view, 1> kWindowKeys{"startMaximized"};
-constexpr std::array<std::string_view, 12> kTerminalKeys{
-    "font",        "customFontFamily", "fontSize",       "lineHeight",   "cursorStyle",  "cursorBlink",
-    "scrollback",  "shell",            "startDirectory", "optionAsMeta", "copyOnSelect", "suggestions"};
-constexpr std::array<std::string_view, 2> kWorkspaceSettingsKeys{"restoreOnLaunch", "autoColor"};
-constexpr std::array<std::string_view, 1> kUpdateKeys{"autoCheck"};
-constexpr std::array<std::string_view, 4> kResourceKeys{"intervalMs", "networkUnit", "popoutAlwaysOnTop",
-                                                        "showInSidebar"};
-constexpr std::array<std::string_view, 4> kSidebarKeys{"cpu", "ram", "disk", "net"};
-constexpr std::array<std::string_view, 7> kSettingsKeys{"version",    "appearance", "window",   "terminal",
-                                                        "workspaces", "updates",    "resources"};
+// The text of a value set's names in messages: "one of `bar`, `block`, `underline`".
+template <class E>
+std::string one_of() {
+    std::string out = "one of ";
+    const auto& names = settings_fields::Names<E>::names;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (i) out += ", ";
+        out += "`" + std::string(names[i]) + "`";
+    }
+    return out;
+}
 
-// Settings sections: null is never accepted, a missing section keeps its defaults.
-template <size_t N, class Fill>
-std::optional<Error> read_section(const Value* v, const std::array<std::string_view, N>& keys, const char* record,
-                                  Fill fill) {
+template <class E>
+std::optional<E> value_from_name(std::string_view name) {
+    const auto& names = settings_fields::Names<E>::names;
+    for (size_t i = 0; i < names.size(); ++i)
+        if (names[i] == name) return static_cast<E>(i);
+    return std::nullopt;
+}
+
+std::optional<Error> read_setting(const Value* v, bool& out) { return read_bool(v, out); }
+std::optional<Error> read_setting(const Value* v, double& out) { return read_double(v, out); }
+std::optional<Error> read_setting(const Value* v, uint32_t& out) { return read_u32(v, out); }
+std::optional<Error> read_setting(const Value* v, std::string& out) { return read_string(v, out); }
+
+template <settings_fields::ValueSet E>
+std::optional<Error> read_setting(const Value* v, E& out) {
+    static const std::string set = one_of<E>();
+    return read_value_set(v, out, value_from_name<E>, set.c_str());
+}
+
+// A settings record: null is never accepted, a missing one keeps its defaults, members absent from
+// it keep theirs.
+template <settings_fields::SettingsRecord Rec>
+std::optional<Error> read_setting(const Value* v, Rec& out) {
     if (!v) return std::nullopt;
-    auto members = read_record(*v, keys, 0, record);
+    static constexpr auto keys = settings_fields::keys<Rec>();
+    auto members = read_record(*v, keys, 0, settings_fields::Record<Rec>::name.data());
     if (!members) return members.error();
-    return fill(*members);
+    size_t i = 0;
+    std::optional<Error> err;
+    settings_fields::for_each_field<Rec>([&](const auto& f) {
+        const Value* member = (*members)[i++];
+        if (!err) err = read_setting(member, out.*(f.member));
+    });
+    return err;
 }
 
 Result<Settings> read_settings(const Value& v) {
     Settings s;
-    auto members = read_record(v, kSettingsKeys, 0, "struct Settings");
-    if (!members) return members.error();
-    const Members& m = *members;
-    std::optional<Error> err;
-    if ((err = read_u32(m[0], s.version))) return *err;
-    err = read_section(m[1], kAppearanceKeys, "struct AppearanceSettings", [&](const Members& a) {
-        return read_value_set(a[0], s.appearance.theme, theme_mode_from_name, "one of `system`, `light`, `dark`");
-    });
-    if (err) return *err;
-    err = read_section(m[2], kWindowKeys, "struct WindowSettings",
-                       [&](const Members& a) { return read_bool(a[0], s.window.startMaximized); });
-    if (err) return *err;
-    err = read_section(m[3], kTerminalKeys, "struct TerminalSettings", [&](const Members& a) -> std::optional<Error> {
-        auto& t = s.terminal;
-        KORVIX_TRY(read_value_set(a[0], t.font, font_choice_from_name, "one of `geist-mono`, `system`, `custom`"));
-        KORVIX_TRY(read_string(a[1], t.customFontFamily));
-        KORVIX_TRY(read_double(a[2], t.fontSize));
-        KORVIX_TRY(read_double(a[3], t.lineHeight));
-        KORVIX_TRY(read_value_set(a[4], t.cursorStyle, cursor_style_from_name, "one of `bar`, `block`, `underline`"));
-        KORVIX_TRY(read_bool(a[5], t.cursorBlink));
-        KORVIX_TRY(read_u32(a[6], t.scrollback));
-        KORVIX_TRY(read_string(a[7], t.shell));
-        KORVIX_TRY(read_string(a[8], t.startDirectory));
-        KORVIX_TRY(read_bool(a[9], t.optionAsMeta));
-        KORVIX_TRY(read_bool(a[10], t.copyOnSelect));
-        KORVIX_TRY(read_bool(a[11], t.suggestions));
-        return std::nullopt;
-    });
-    if (err) return *err;
-    err = read_section(m[4], kWorkspaceSettingsKeys, "struct WorkspaceSettings",
-                       [&](const Members& a) -> std::optional<Error> {
-                           KORVIX_TRY(read_bool(a[0], s.workspaces.restoreOnLaunch));
-                           KORVIX_TRY(read_bool(a[1], s.workspaces.autoColor));
-                           return std::nullopt;
-                       });
-    if (err) return *err;
-    err = read_section(m[5], kUpdateKeys, "struct UpdateSettings",
-                       [&](const Members& a) { return read_bool(a[0], s.updates.autoCheck); });
-    if (err) return *err;
-    err = read_section(m[6], kResourceKeys, "struct ResourceSettings", [&](const Members& a) -> std::optional<Error> {
-        auto& r = s.resources;
-        KORVIX_TRY(read_u32(a[0], r.intervalMs));
-        KORVIX_TRY(read_value_set(a[1], r.networkUnit, network_unit_from_name, "one of `bytes`, `bits`"));
-        KORVIX_TRY(read_bool(a[2], r.popoutAlwaysOnTop));
-        return read_section(a[3], kSidebarKeys, "struct SidebarMetrics", [&](const Members& b) -> std::optional<Error> {
-            KORVIX_TRY(read_bool(b[0], r.showInSidebar.cpu));
-            KORVIX_TRY(read_bool(b[1], r.showInSidebar.ram));
-            KORVIX_TRY(read_bool(b[2], r.showInSidebar.disk));
-            KORVIX_TRY(read_bool(b[3], r.showInSidebar.net));
-            return std::nullopt;
-        });
-    });
-    if (err) return *err;
+    if (auto err = read_setting(&v, s)) return *err;
     return s;
 }
 
@@ -467,7 +404,7 @@ std::string StoreData::serialize() const {
     json::Writer w;
     w.begin_object();
     w.key("settings");
-    write_settings(w, settings);
+    write_setting(w, settings);
     w.key("workspaces");
     if (workspaces) {
         w.begin_object();

@@ -30,6 +30,12 @@ struct FileRead {
 // or a device never blocks the call and is never read.
 FileRead read_regular_file(const std::filesystem::path& path, uint64_t limit);
 
+// Where a write that replaces the file at `path` must land so that a symbolic link there stays a
+// link: the end of the chain of links (a relative target counts from its link's folder), which may
+// not exist yet. `path` itself when it is no link, or when the chain ends at something other than a
+// regular file (replacing the link then is all a save can sensibly do). Fails on a loop.
+Result<std::filesystem::path> replace_target(const std::filesystem::path& path);
+
 // Moves `from` over `to` in one step (the target is always either the old or the new file) and
 // makes the change of the folder durable.
 Result<void> replace_file(const std::filesystem::path& from, const std::filesystem::path& to);

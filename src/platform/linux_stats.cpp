@@ -139,7 +139,8 @@ std::optional<PidStat> parse_pid_stat(std::string_view text) {
     while (!head.empty() && is_blank(head.back())) head.remove_suffix(1);
     const auto pid = number(head);
     if (!pid || *pid > UINT32_MAX) return std::nullopt;
-    // After the name: state (field 3), ..., utime (14), stime (15), ..., starttime (22), vsize, rss (24).
+    // After the name: state (field 3), ..., flags (9), ..., utime (14), stime (15), ..., starttime (22),
+    // vsize, rss (24).
     const auto w = words(text.substr(close + 1));
     if (w.size() < 22) return std::nullopt;
     const auto utime = number(w[11]), stime = number(w[12]), start = number(w[19]), rss = number(w[21]);
@@ -150,7 +151,16 @@ std::optional<PidStat> parse_pid_stat(std::string_view text) {
     s.cpu_ticks = *utime + *stime;
     s.start_ticks = *start;
     s.rss_pages = rss.value_or(0);  // a negative rss (never seen) counts as none
+    constexpr uint64_t kKernelThreadFlag = 0x00200000;  // PF_KTHREAD
+    s.kernel_thread = (number(w[6]).value_or(0) & kKernelThreadFlag) != 0;
     return s;
+}
+
+std::optional<uint64_t> parse_statm_resident(std::string_view text) {
+    // size resident shared text lib data dt, in pages.
+    const auto w = words(text);
+    if (w.size() < 2) return std::nullopt;
+    return number(w[1]);
 }
 
 std::string full_process_name(std::string_view comm, std::string_view cmdline) {

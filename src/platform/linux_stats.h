@@ -42,10 +42,14 @@ struct PidStat {
     std::string comm;
     uint64_t cpu_ticks = 0;   // utime + stime
     uint64_t start_ticks = 0;
-    uint64_t rss_pages = 0;
+    uint64_t rss_pages = 0;   // lags the true resident size on some kernels: prefer statm's
+    bool kernel_thread = false;  // no memory of its own: statm holds only zeros
     bool operator==(const PidStat&) const = default;
 };
 std::optional<PidStat> parse_pid_stat(std::string_view text);
+
+// /proc/<pid>/statm: the resident pages (its second number).
+std::optional<uint64_t> parse_statm_resident(std::string_view text);
 
 // The program name of a process whose comm is cut at 15 bytes: the base name of the first
 // argument of its command line, when that begins with comm; else comm.

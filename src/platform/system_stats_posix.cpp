@@ -1,4 +1,4 @@
-// Linux statistics from /proc and /sys: one bounded read per file, one /proc/<pid>/stat read per
+// Linux statistics from /proc and /sys: one bounded read per file, /proc/<pid>/stat and statm per
 // process.
 #include <dirent.h>
 #include <fcntl.h>
@@ -132,7 +132,16 @@ std::optional<std::vector<ProcessInfo>> LinuxSystemStats::processes() {
         p.pid = stat->pid;
         p.start_id = stat->start_ticks;
         p.cpu_time_ns = stat->cpu_ticks * tick_ns_;
-        p.resident = stat->rss_pages * page_bytes_;
+        // stat's rss leaves out what the kernel still counts per processor (a small process reads
+        // several percent low); statm gives the resident size that status and ps show. Kernel
+        // threads (often half the list) have no memory to read.
+        std::optional<uint64_t> resident;
+        if (!stat->kernel_thread) {
+            path.assign(base).append(name).append("/statm");
+            const auto statm = read_bounded(path, kSmallFile);
+            if (statm) resident = parse_statm_resident(*statm);
+        }
+        p.resident = resident.value_or(stat->rss_pages) * page_bytes_;
         out.push_back(std::move(p));
     }
     ::closedir(dir);

@@ -54,17 +54,6 @@ std::string_view chart_title(ChartKind kind) {
     return "";
 }
 
-std::string_view chart_sidebar_label(ChartKind kind) {
-    switch (kind) {
-        case ChartKind::Cpu:
-        case ChartKind::CpuRam: return "CPU";
-        case ChartKind::Ram: return "RAM";
-        case ChartKind::Disk: return "Disk";
-        case ChartKind::Net: return "Net";
-    }
-    return "";
-}
-
 std::vector<ChartKind> monitor_charts(MonitorKind kind) {
     switch (kind) {
         case MonitorKind::Summary: return {ChartKind::Cpu, ChartKind::Ram, ChartKind::Disk, ChartKind::Net};

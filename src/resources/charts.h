@@ -38,7 +38,6 @@ struct MetricSeries {
 // One or two series, the primary first.
 std::vector<MetricSeries> chart_series(ChartKind kind);
 std::string_view chart_title(ChartKind kind);
-std::string_view chart_sidebar_label(ChartKind kind);
 
 // ---- Monitor windows ----
 // The charts a monitor shows, in order; none for Processes.

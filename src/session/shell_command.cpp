@@ -1,8 +1,7 @@
 #include "session/shell_command.h"
 
-#include <openssl/evp.h>
-
 #include "session/terminal_config.h"
+#include "util/base64.h"
 
 namespace korvix::session {
 
@@ -47,11 +46,7 @@ std::string encode_powershell_command(std::string_view ascii_script) {
         utf16 += c;
         utf16 += '\0';
     }
-    std::string out(4 * ((utf16.size() + 2) / 3) + 1, '\0');
-    int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                            reinterpret_cast<const unsigned char*>(utf16.data()), static_cast<int>(utf16.size()));
-    out.resize(n > 0 ? static_cast<size_t>(n) : 0);
-    return out;
+    return base64::encode(utf16);
 }
 
 // The POSIX hooks percent-encode every byte outside [A-Za-z0-9/._~-], so no folder name can end

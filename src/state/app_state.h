@@ -196,6 +196,7 @@ public:
     void set_theme(ThemeMode mode);
     void set_start_maximized(bool on);
     void set_font(FontChoice font);
+    // key: "shell", "start_directory" or "custom_font"; any other key changes nothing.
     void set_text_setting(std::string_view key, std::string_view text);
     void font_size_down();
     void font_size_up();

@@ -25,15 +25,17 @@ void AppState::set_font(FontChoice font) {
 }
 
 void AppState::set_text_setting(std::string_view key, std::string_view text) {
+    std::string TerminalSettings::*field = nullptr;
+    if (key == "start_directory")
+        field = &TerminalSettings::startDirectory;
+    else if (key == "shell")
+        field = &TerminalSettings::shell;
+    else if (key == "custom_font")
+        field = &TerminalSettings::customFontFamily;
+    else
+        return;  // a field the page does not have changes nothing
     std::string value = trim_unicode_space(text);
-    change_settings([&](Settings& s) {
-        if (key == "start_directory")
-            s.terminal.startDirectory = std::move(value);
-        else if (key == "shell")
-            s.terminal.shell = std::move(value);
-        else
-            s.terminal.customFontFamily = std::move(value);
-    });
+    change_settings([&](Settings& s) { s.terminal.*field = std::move(value); });
 }
 
 void AppState::font_size_down() {

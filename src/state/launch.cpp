@@ -6,7 +6,9 @@ namespace korvix {
 std::unique_ptr<AppState> launch_app(LoadedStore loaded, const AppPorts& ports, LaunchHost& host, WindowSystem& windows) {
     if (Result<void> fonts = host.register_bundled_fonts(); !fonts)
         ports.errors->line("could not load the bundled font: " + fonts.error().text());
-    if (loaded.outcome == LoadOutcome::Unreadable) ports.errors->line(loaded.note);
+    // Starting from the defaults hides every workspace: say why, and where the old file went.
+    if (loaded.outcome == LoadOutcome::Unreadable || loaded.outcome == LoadOutcome::SetAside)
+        ports.errors->line(loaded.note);
     // The theme must be in place before the state starts terminals, which take their colours from it.
     ports.theme->install(loaded.data.settings.appearance.theme);
     auto state = std::make_unique<AppState>(std::move(loaded.data), loaded.saves_blocked, ports);

@@ -42,6 +42,13 @@ bool is_not_regular(const Error& e) {
     return !causes.empty() && causes.back() == kNotRegular;
 }
 
+// The reason alone: the outer message only repeats the path.
+std::string reason(const Error& e) {
+    std::string out;
+    for (const std::string& cause : e.causes()) out += (out.empty() ? "" : ": ") + cause;
+    return out.empty() ? e.text() : out;
+}
+
 std::string unreadable_note(const fs::path& path) {
     return "could not load " + path.string() + ": " + kNotRegular +
            "; starting from the defaults and leaving it in place";
@@ -92,11 +99,14 @@ LoadedStore load_store_in(const fs::path& dir) {
             return out;
         }
         out.outcome = LoadOutcome::SetAside;
-        if (set_aside(store, dir / kStoreBrokenName)) {
-            out.note = data.error().text() + "; set aside as " + kStoreBrokenName;
+        const fs::path broken = dir / kStoreBrokenName;
+        const std::string head = "could not load " + store.string() + ": " + reason(data.error());
+        if (set_aside(store, broken)) {
+            out.note = head + "; starting from the defaults and setting it aside as " + broken.string();
         } else {
             out.saves_blocked = true;
-            out.note = data.error().text() + "; it could not be set aside";
+            out.note = head + "; starting from the defaults; it could not be set aside as " + broken.string() +
+                       ", so nothing is saved";
         }
         return out;
     }
@@ -126,9 +136,19 @@ Result<void> save_store_in(const fs::path& dir, const StoreData& data) {
     fs::create_directories(dir, ec);
     if (ec) return Error(ec.message()).context("could not create the folder " + dir.string());
     const std::string text = data.serialize();
-    const fs::path tmp = dir / kStoreTempName;
+    // A store that is a link (into a dotfiles repository, say) stays one: the file at its end is
+    // replaced, through a temporary file beside it, so the rename stays within one folder.
+    const auto target = platform::replace_target(dir / kStoreFileName);
+    if (!target) return target.error();
+    const fs::path folder = target->parent_path();
+    if (!folder.empty() && folder != dir) {
+        // A link that leads nowhere yet: its file is made where it points, its folder too.
+        fs::create_directories(folder, ec);
+        if (ec) return Error(ec.message()).context("could not create the folder " + folder.string());
+    }
+    const fs::path tmp = folder / (target->filename().string() + ".tmp");
     if (auto r = platform::write_file_synced(tmp, text); !r) return r.error();
-    return platform::replace_file(tmp, dir / kStoreFileName);
+    return platform::replace_file(tmp, *target);
 }
 
 Result<void> save_store(const StoreData& data, bool saves_blocked) {

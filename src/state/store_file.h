@@ -25,7 +25,9 @@ Result<StoreData> read_store_file(const std::filesystem::path& path);
 
 enum class LoadOutcome {
     Loaded,    // the store read and parsed
-    SetAside,  // the store was damaged and moved (or copied) to the set-aside name
+    // The store was damaged and moved (or copied) to the set-aside name; the note says so in one
+    // line for standard error, naming both files and the reason.
+    SetAside,
     Imported,  // no store; the older edition's file was read
     Defaults,  // nothing usable was found
     // The store's name leads to something that is not a regular file (a folder, a FIFO, a device):

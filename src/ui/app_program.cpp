@@ -73,9 +73,10 @@ void Program::start() {
     ports.errors = errors_;
     ports.theme = &theme_;
     if (!options_.make_stats) options_.make_stats = [] { return platform::make_system_stats(); };
+    if (!options_.clock) options_.clock = steady_clock_ns();
     ports.make_resource_feed = [this](uint32_t interval_ms) {
-        return std::make_shared<SamplingFeed>(interval_ms, std::make_unique<ResourceSampler>(options_.make_stats()),
-                                              scheduler_, jobs_);
+        return std::make_shared<SamplingFeed>(
+            interval_ms, std::make_unique<ResourceSampler>(options_.make_stats(), options_.clock), scheduler_, jobs_);
     };
     ports.updater = &updater_;
     state_ = launch_app(std::move(loaded), ports, *this, *this);
@@ -183,7 +184,6 @@ void Program::install_key_bindings() {
         this, [this](Action a, const std::string& id) { dispatch(a, id); }, [this] { return active_main_window(); });
 }
 
-QAction* Program::key_binding(Action action) const { return bindings_ ? bindings_->get(action) : nullptr; }
 
 std::string Program::active_main_window() const {
     QWidget* w = QApplication::activePopupWidget();
@@ -204,6 +204,7 @@ void Program::install_action_handlers(AppState& state) {
     services.scheduler = &scheduler_;
     services.jobs = &jobs_;
     services.make_stats = options_.make_stats;
+    services.clock = options_.clock;
     services.dispatch = [this](Action a, const std::string& id) { dispatch(a, id); };
     services.with_bindings = [this] { return bindings_installed_; };
     services.displays = [this] { return displays(); };

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/system_stats.h"
+#include "resources/sampler.h"
 #include "state/launch.h"
 #include "state/system_ports.h"
 #include "ui/kit/actions.h"
@@ -43,6 +44,8 @@ struct ProgramOptions {
     std::function<void(AppState&, MonitorKind)> open_popout;
     // The machine's statistics, one source per sampler; the running system's when empty.
     std::function<std::unique_ptr<SystemStats>()> make_stats;
+    // The samplers' monotonic clock; the steady clock when empty.
+    MonotonicClock clock;
     // The file manager, the browser and the folder prompt; the real ones where empty.
     Desktop desktop;
     // The updater's temporary folder, stall limit and own-program path; the system's when empty.
@@ -79,8 +82,6 @@ public:
     // What the application's end runs (once).
     void run_quit_hook();
     bool key_bindings_installed() const { return bindings_installed_; }
-    // The application-wide action of a key binding; null before start-up installed them.
-    QAction* key_binding(Action action) const;
     // The main window that is active (or owns the active pop-up); empty for any other window.
     std::string active_main_window() const;
     bool menu_bar_installed() const { return menu_bar_installed_; }

@@ -76,8 +76,4 @@ bool system_is_light() {
     return palette_is_light();
 }
 
-Theme theme_for_mode(ThemeMode mode) {
-    return choose_theme(mode, mode == ThemeMode::System ? system_is_light() : true);
-}
-
 }  // namespace korvix

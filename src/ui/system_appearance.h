@@ -16,7 +16,4 @@ bool palette_is_light();
 // The desktop's answer when it has one, else the palette's.
 bool system_is_light();
 
-// The theme for the appearance setting; the system is asked only when the setting follows it.
-Theme theme_for_mode(ThemeMode mode);
-
 }  // namespace korvix

@@ -1,22 +1,12 @@
 #include "updater/address.h"
 
-#include <curl/curl.h>
-
 #include <array>
 #include <charconv>
-#include <memory>
 #include <optional>
 #include <string>
 
 namespace korvix::updater {
 namespace {
-
-struct UrlDeleter {
-    void operator()(CURLU* u) const { curl_url_cleanup(u); }
-};
-struct TextDeleter {
-    void operator()(char* p) const { curl_free(p); }
-};
 
 bool ascii_iequal(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -78,6 +68,58 @@ std::optional<std::array<unsigned, 8>> ipv6_groups(std::string_view text) {
     return out;
 }
 
+// The five parts of a URI reference (RFC 3986 appendix B); absent parts are empty optionals.
+struct Reference {
+    std::optional<std::string_view> scheme, authority;
+    std::string_view path;
+    std::optional<std::string_view> query;
+};
+
+Reference split_reference(std::string_view s) {
+    Reference r;
+    if (const size_t hash = s.find('#'); hash != std::string_view::npos) s = s.substr(0, hash);
+    if (const size_t colon = s.find_first_of(":/?"); colon != std::string_view::npos && colon > 0 && s[colon] == ':') {
+        r.scheme = s.substr(0, colon);
+        s.remove_prefix(colon + 1);
+    }
+    if (s.starts_with("//")) {
+        s.remove_prefix(2);
+        const size_t end = s.find_first_of("/?");
+        r.authority = s.substr(0, end);
+        s.remove_prefix(end == std::string_view::npos ? s.size() : end);
+    }
+    const size_t q = s.find('?');
+    r.path = s.substr(0, q);
+    if (q != std::string_view::npos) r.query = s.substr(q + 1);
+    return r;
+}
+
+std::string remove_dot_segments(std::string_view in) {
+    std::string out;
+    while (!in.empty()) {
+        if (in.starts_with("../")) {
+            in.remove_prefix(3);
+        } else if (in.starts_with("./")) {
+            in.remove_prefix(2);
+        } else if (in.starts_with("/./")) {
+            in.remove_prefix(2);
+        } else if (in == "/.") {
+            in = "/";
+        } else if (in.starts_with("/../") || in == "/..") {
+            in = in.size() == 3 ? std::string_view("/") : in.substr(3);
+            const size_t slash = out.rfind('/');
+            out.resize(slash == std::string::npos ? 0 : slash);
+        } else if (in == "." || in == "..") {
+            in = {};
+        } else {
+            const size_t next = in.find('/', in.front() == '/' ? 1 : 0);
+            out += in.substr(0, next);
+            in.remove_prefix(next == std::string_view::npos ? in.size() : next);
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 bool is_loopback_host(std::string_view host) {
@@ -90,24 +132,93 @@ bool is_loopback_host(std::string_view host) {
     return false;
 }
 
-Result<void> check_address(std::string_view url, AddressRule rule) {
-    std::unique_ptr<CURLU, UrlDeleter> parsed(curl_url());
-    if (!parsed) return Error("out of memory");
-    const std::string text(url);
-    if (CURLUcode rc = curl_url_set(parsed.get(), CURLUPART_URL, text.c_str(), 0); rc != CURLUE_OK)
-        return Error(curl_url_strerror(rc));
-    char* raw = nullptr;
-    if (curl_url_get(parsed.get(), CURLUPART_SCHEME, &raw, 0) != CURLUE_OK) return Error("the address has no scheme");
-    std::unique_ptr<char, TextDeleter> scheme(raw);
-    const std::string_view s = scheme.get();
-    if (ascii_iequal(s, "https")) return {};
-    if (!ascii_iequal(s, "http")) return Error("refusing " + text + ": only https and http addresses are used");
-    if (rule == AddressRule::Download) return {};
-    raw = nullptr;
-    if (curl_url_get(parsed.get(), CURLUPART_HOST, &raw, 0) == CURLUE_OK) {
-        std::unique_ptr<char, TextDeleter> host(raw);
-        if (is_loopback_host(host.get())) return {};
+std::optional<std::string> canonical_ipv4(std::string_view host) {
+    std::array<uint64_t, 4> parts{};
+    size_t n = 0;
+    for (;;) {
+        const size_t dot = host.find('.');
+        std::string_view piece = host.substr(0, dot);
+        if (piece.empty() || n == 4) return std::nullopt;
+        int base = 10;
+        if (piece.size() > 2 && piece[0] == '0' && (piece[1] == 'x' || piece[1] == 'X')) {
+            base = 16;
+            piece.remove_prefix(2);
+        } else if (piece.size() > 1 && piece[0] == '0') {
+            base = 8;
+            piece.remove_prefix(1);
+        }
+        uint64_t v = 0;
+        auto [end, ec] = std::from_chars(piece.data(), piece.data() + piece.size(), v, base);
+        if (ec != std::errc() || end != piece.data() + piece.size() || v > 0xFFFFFFFFu) return std::nullopt;
+        parts[n++] = v;
+        if (dot == std::string_view::npos) break;
+        host.remove_prefix(dot + 1);
     }
+    // Every part but the last is one byte; the last fills the bytes that are left.
+    for (size_t i = 0; i + 1 < n; ++i)
+        if (parts[i] > 255) return std::nullopt;
+    const unsigned last_bits = 8 * static_cast<unsigned>(5 - n);
+    if (last_bits < 32 && parts[n - 1] >> last_bits) return std::nullopt;
+    uint32_t address = static_cast<uint32_t>(parts[n - 1]);
+    for (size_t i = 0; i + 1 < n; ++i) address |= static_cast<uint32_t>(parts[i]) << (24 - 8 * i);
+    return std::to_string(address >> 24) + "." + std::to_string((address >> 16) & 255) + "." +
+           std::to_string((address >> 8) & 255) + "." + std::to_string(address & 255);
+}
+
+std::string resolve_redirect(std::string_view base_text, std::string_view location) {
+    const Reference base = split_reference(base_text);
+    const Reference ref = split_reference(location);
+    std::string_view scheme = base.scheme.value_or("");
+    std::optional<std::string_view> authority = base.authority;
+    std::string path;
+    std::optional<std::string_view> query = ref.query;
+    if (ref.scheme) {
+        scheme = *ref.scheme;
+        authority = ref.authority;
+        path = remove_dot_segments(ref.path);
+    } else if (ref.authority) {
+        authority = ref.authority;
+        path = remove_dot_segments(ref.path);
+    } else if (ref.path.empty()) {
+        path = base.path;
+        if (!ref.query) query = base.query;
+    } else if (ref.path.front() == '/') {
+        path = remove_dot_segments(ref.path);
+    } else {
+        std::string merged;
+        if (base.authority && base.path.empty()) {
+            merged = "/";
+        } else if (const size_t slash = base.path.rfind('/'); slash != std::string_view::npos) {
+            merged = base.path.substr(0, slash + 1);
+        }
+        merged += ref.path;
+        path = remove_dot_segments(merged);
+    }
+    std::string out(scheme);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    out += ':';
+    if (authority) {
+        out += "//";
+        out += *authority;
+        if (path.empty()) path = "/";
+    }
+    out += path;
+    if (query) {
+        out += '?';
+        out += *query;
+    }
+    return out;
+}
+
+Result<void> check_address(std::string_view url, AddressRule rule) {
+    auto parts = read_address(url);
+    if (!parts) return parts.error();
+    const std::string text(url);
+    if (ascii_iequal(parts->scheme, "https")) return {};
+    if (!ascii_iequal(parts->scheme, "http")) return Error("refusing " + text + ": only https and http addresses are used");
+    if (rule == AddressRule::Download) return {};
+    if (is_loopback_host(parts->host)) return {};
     return Error("refusing " + text + ": plain http is only used with this computer");
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 // SHA-512 over a stream of chunks, given as standard base64 with padding (88 characters).
+// Linux: OpenSSL (digest_openssl.cpp); Windows: BCrypt (digest_bcrypt.cpp).
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,8 +22,5 @@ private:
     struct Ctx;
     std::unique_ptr<Ctx> ctx_;
 };
-
-// Standard base64 with "=" padding and no line breaks.
-std::string base64(std::string_view bytes);
 
 }  // namespace korvix::updater

@@ -1,6 +1,7 @@
 #pragma once
-// One GET with libcurl, streamed into a sink. TLS verification stays at curl's defaults (always
-// on); redirects are followed here, hop by hop, so each new address passes the address rule.
+// One GET, streamed into a sink: libcurl on Linux (http_curl.cpp), WinHTTP on Windows
+// (http_winhttp.cpp). TLS verification stays at the client's defaults (always on); redirects are
+// followed here, hop by hop, so each new address passes the address rule.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -28,7 +29,8 @@ struct HttpOptions {
     AddressRule rule = AddressRule::Feed;
     // The whole exchange, every redirect included; zero means none.
     std::chrono::milliseconds timeout{0};
-    // Longest body accepted; counted as it arrives, so a body without a length is bounded too.
+    // Longest body accepted; counted as it arrives, so a body without a length is bounded too,
+    // and a declared length above it is refused before the first byte.
     std::optional<uint64_t> body_limit;
     // A transfer under 1 byte per second for this long fails; zero means no limit.
     std::chrono::seconds stall_limit{0};
@@ -39,11 +41,21 @@ struct HttpOptions {
 
 struct HttpFailure {
     // Exchange: the request never got a usable answer (address refused, name, connection, TLS,
-    // time-out, an HTTP error status). Body: the answer's body could not be read or kept.
-    enum class Stage : uint8_t { Exchange, Body };
+    // time-out, a stall, an HTTP error status). Body: the answer's body could not be read or
+    // kept. TooLarge: the body is longer than the limit.
+    enum class Stage : uint8_t { Exchange, Body, TooLarge };
     Stage stage;
     Error error;
 };
+
+// "the response is larger than <limit>", the limit in GiB, MiB or bytes.
+inline HttpFailure too_large(uint64_t limit) {
+    constexpr uint64_t mib = uint64_t{1} << 20, gib = uint64_t{1} << 30;
+    std::string size = limit != 0 && limit % gib == 0   ? std::to_string(limit / gib) + " GiB"
+                       : limit != 0 && limit % mib == 0 ? std::to_string(limit / mib) + " MiB"
+                                                        : std::to_string(limit) + " bytes";
+    return HttpFailure{HttpFailure::Stage::TooLarge, Error("the response is larger than " + size)};
+}
 
 // Fetches the address into the sink; nothing on success.
 std::optional<HttpFailure> http_get(const std::string& url, const HttpOptions& options, BodySink& sink);

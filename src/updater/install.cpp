@@ -115,11 +115,12 @@ Result<std::filesystem::path> download_update(const UpdateInfo& info, ProgressCe
     HttpOptions http;
     http.rule = AddressRule::Download;
     http.stall_limit = options.stall_limit;
+    http.body_limit = options.download_limit;
     http.cancelled = cancelled;
     FileSink sink(info, progress, options);
     if (auto failure = http_get(info.url, http, sink)) {
-        if (failure->stage == HttpFailure::Stage::Exchange) return failure->error.context("could not download the update");
-        return failure->error;
+        if (failure->stage == HttpFailure::Stage::Body) return failure->error;
+        return failure->error.context("could not download the update");
     }
     if (Result<void> r = sink.ensure_created(); !r) return r.error();
     return sink.finish();

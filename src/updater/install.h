@@ -22,6 +22,8 @@ inline constexpr std::string_view kDownloadPageUrl = "https://korvix.example/dow
 // A download that moves less than 1 byte per second for this long has stalled and fails.
 inline constexpr std::chrono::seconds kStallLimit{120};
 inline constexpr size_t kDownloadBufferBytes = 65536;
+// Far above any setup, yet a server that never stops sending cannot fill the disk.
+inline constexpr uint64_t kDownloadLimitBytes = uint64_t{1} << 30;
 
 inline constexpr std::string_view kChecksumMismatch =
     "the downloaded update does not match its checksum, so it was not installed";
@@ -35,6 +37,7 @@ struct InstallOptions {
     // The temporary folder; the system's when empty.
     std::optional<std::filesystem::path> temp_folder;
     std::chrono::seconds stall_limit = kStallLimit;
+    uint64_t download_limit = kDownloadLimitBytes;
     // The running program's file; the platform's answer when empty.
     std::function<Result<std::filesystem::path>()> own_program;
 };
@@ -43,8 +46,8 @@ struct InstallOptions {
 std::string download_folder_name(uint64_t pid, int64_t unix_ns);
 
 // Downloads the update's file into a new folder under the temporary folder and checks it against
-// the digest; the verified file's path. A file that fails or does not match is deleted. Setting
-// `cancelled` ends the download early.
+// the digest; the verified file's path. A file that fails, grows past the download limit or does
+// not match is deleted. Setting `cancelled` ends the download early.
 Result<std::filesystem::path> download_update(const UpdateInfo& info, ProgressCell& progress,
                                               const InstallOptions& options = {},
                                               const std::atomic<bool>* cancelled = nullptr);

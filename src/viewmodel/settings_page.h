@@ -158,6 +158,8 @@ inline constexpr std::array<ShortcutRow, 10> kShortcutRows{{
 }};
 
 // ---- About links: fixed addresses, never built from stored text ----
+// Every address stays under the reserved .example domain until the real pages exist: a guessed
+// address on someone else's site could lead anywhere.
 
 struct AboutLink {
     std::string_view id;
@@ -167,10 +169,10 @@ struct AboutLink {
 inline constexpr std::array<AboutLink, 6> kAboutLinks{{
     {"l-web", "Website", "https://korvix.example/"},
     {"l-mail", "Email", "mailto:hello@korvix.example"},
-    {"l-linkedin", "LinkedIn", "https://www.linkedin.com/company/korvix/"},
-    {"l-instagram", "Instagram", "https://www.instagram.com/korvix/"},
-    {"l-git", "GitHub", "https://github.com/korvix"},
-    {"l-rate", "Rate korvix on Google \u2605\u2605\u2605\u2605\u2605", "https://g.page/r/korvix/review"},
+    {"l-linkedin", "LinkedIn", "https://linkedin.korvix.example/company/korvix"},
+    {"l-instagram", "Instagram", "https://instagram.korvix.example/korvix"},
+    {"l-git", "GitHub", "https://github.korvix.example/korvix"},
+    {"l-rate", "Rate korvix on Google \u2605\u2605\u2605\u2605\u2605", "https://review.korvix.example/google"},
 }};
 
 // ---- The settings text fields a window keeps while its Terminal section is shown ----

@@ -100,6 +100,25 @@ TEST(LaunchApp, StepsInOrderAndThemeBeforeTerminals) {
     EXPECT_TRUE(l.h.errors.lines.empty());
 }
 
+// The load's note becomes a line only when the stored data was not used: a store set aside or one
+// that is not a file. A normal load, an import or a first start say nothing.
+TEST(LaunchApp, LoadNoteIsALineOnlyWhenTheStoreWasNotUsed) {
+    const struct {
+        LoadOutcome outcome;
+        bool line;
+    } cases[] = {{LoadOutcome::Loaded, false}, {LoadOutcome::Imported, false}, {LoadOutcome::Defaults, false},
+                 {LoadOutcome::SetAside, true}, {LoadOutcome::Unreadable, true}};
+    for (const auto& c : cases) {
+        Launch l;
+        LoadedStore loaded;
+        loaded.outcome = c.outcome;
+        loaded.note = "the note";
+        l.state = launch_app(std::move(loaded), l.h.ports(), l.host, l.windows);
+        EXPECT_EQ(l.h.errors.lines, c.line ? std::vector<std::string>{"the note"} : std::vector<std::string>{})
+            << static_cast<int>(c.outcome);
+    }
+}
+
 TEST(LaunchApp, FirstStartOpensMainCentred) {
     Launch l;
     l.h.theme.system_is_light = true;

@@ -205,12 +205,17 @@ TEST(SettingsTexts, UpdateStatusLines) {
 }
 
 TEST(SettingsTexts, AboutLinksAreFixedWebOrMailAddresses) {
-    std::set<std::string_view> ids;
+    std::set<std::string_view> ids, urls;
     for (const AboutLink& link : kAboutLinks) {
         EXPECT_TRUE(ids.insert(link.id).second);
+        EXPECT_TRUE(urls.insert(link.url).second) << link.url;
         const bool web = link.url.starts_with("https://");
         const bool mail = link.id == "l-mail" && link.url.starts_with("mailto:");
         EXPECT_TRUE(web || mail) << link.url;
+        // No guessed address on a third party's site: every host is in the reserved domain.
+        const std::string_view rest = link.url.substr(link.url.find(web ? "//" : ":") + (web ? 2 : 1));
+        std::string_view host = web ? rest.substr(0, rest.find('/')) : rest.substr(rest.find('@') + 1);
+        EXPECT_TRUE(host == "korvix.example" || host.ends_with(".korvix.example")) << link.url;
     }
     EXPECT_EQ(kAboutLinks[5].label, "Rate korvix on Google \u2605\u2605\u2605\u2605\u2605");
 }

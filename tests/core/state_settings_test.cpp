@@ -76,6 +76,15 @@ TEST(Setters, LongCustomFontIsCutAtACharacterBoundary) {
     EXPECT_EQ(s.settings().terminal.customFontFamily.size(), 198u);
 }
 
+TEST(Setters, UnknownTextKeyChangesNothing) {
+    Harness h;
+    AppState& s = h.make();
+    const Settings before = s.settings();
+    for (const char* key : {"", "font", "customFontFamily", "Shell", "custom_font "}) s.set_text_setting(key, "Iosevka");
+    EXPECT_EQ(s.settings(), before);
+    EXPECT_EQ(h.saves_scheduled(), 0);
+}
+
 TEST(ApplySettings, ThemeFeedAndLiveTerminals) {
     Harness h;
     h.theme.system_is_light = false;

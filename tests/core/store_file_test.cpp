@@ -115,6 +115,25 @@ TEST_F(StoreFileTest, DamagedStoreIsSetAsideByteForByte) {
     EXPECT_EQ(load_store_in(dir_).outcome, LoadOutcome::Imported);
 }
 
+// One wrongly typed member loses every workspace for this run: the note (the line start-up writes)
+// names the store, where it went and why.
+TEST_F(StoreFileTest, DamagedStoreNoteNamesBothFilesAndTheReason) {
+    const std::string text =
+        R"({"workspaces": {"workspaces": [{"id": "w1", "name": "Work", "panes": [{"id": "p1", "color": 5}]}]}})";
+    write(store(), text);
+    const LoadedStore l = load_store_in(dir_);
+    ASSERT_EQ(l.outcome, LoadOutcome::SetAside);
+    const std::string start = "could not load " + store().string() + ": ";
+    const std::string end = "; starting from the defaults and setting it aside as " + broken().string();
+    ASSERT_EQ(l.note.rfind(start, 0), 0u) << l.note;
+    ASSERT_TRUE(l.note.ends_with(end)) << l.note;
+    const std::string why = l.note.substr(start.size(), l.note.size() - start.size() - end.size());
+    EXPECT_NE(why.find("expected a colour name"), std::string::npos) << why;
+    EXPECT_EQ(why.find(store().string()), std::string::npos) << "the path once is enough: " << why;
+    EXPECT_EQ(l.note.find('\n'), std::string::npos);
+    EXPECT_EQ(read(broken()), text);
+}
+
 // Only a regular file is read. A FIFO (which would block the start for good), a link to a device
 // (which would read without end) or a folder is not a store: the load ends at once with the
 // defaults and one line to show, and leaves the name as it found it.
@@ -177,6 +196,10 @@ TEST_F(StoreFileTest, DamagedStoreThatCannotBeSetAsideBlocksSaving) {
     EXPECT_EQ(l.outcome, LoadOutcome::SetAside);
     EXPECT_TRUE(l.saves_blocked) << "neither moved nor copied: saving would destroy it";
     EXPECT_EQ(read(store()), "{");
+    EXPECT_EQ(l.note.rfind("could not load " + store().string() + ": ", 0), 0u) << l.note;
+    EXPECT_TRUE(l.note.ends_with("; starting from the defaults; it could not be set aside as " + broken().string() +
+                                 ", so nothing is saved"))
+        << l.note;
     auto r = save_store(StoreData{}, l.saves_blocked);
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error().text(), "the damaged store could not be set aside");
@@ -214,6 +237,76 @@ TEST_F(StoreFileTest, SaveFailuresLeaveTheStoreAndSayWhy) {
     ASSERT_FALSE(r.ok());
     EXPECT_NE(r.error().text().find("could not rename"), std::string::npos);
     EXPECT_EQ(read(temp()), StoreData{}.serialize());
+}
+
+// A dotfiles folder that links the store into a repository: saving writes through the links, so
+// every link stays and the file at the end of the chain holds the new text.
+TEST_F(StoreFileTest, SaveThroughALinkKeepsTheLink) {
+    const fs::path repo = root_ / "repo" / "korvix-native.json";
+    const fs::path dotfiles = root_ / "dotfiles" / "store.json";
+    write(repo, "{}");
+    fs::create_directories(dotfiles.parent_path());
+    fs::create_symlink(repo, dotfiles);                                      // absolute
+    fs::create_directories(dir_);
+    fs::create_symlink(fs::path("..") / "dotfiles" / "store.json", store());  // relative to its folder
+
+    StoreData d;
+    d.paneCwds["p1"] = "/srv";
+    ASSERT_TRUE(save_store_in(dir_, d).ok());
+    ASSERT_TRUE(fs::is_symlink(fs::symlink_status(store())));
+    EXPECT_EQ(fs::read_symlink(store()), fs::path("..") / "dotfiles" / "store.json");
+    ASSERT_TRUE(fs::is_symlink(fs::symlink_status(dotfiles)));
+    EXPECT_EQ(fs::read_symlink(dotfiles), repo);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(repo)));
+    EXPECT_EQ(read(repo), d.serialize());
+    // The temporary file was beside the target, and is gone.
+    EXPECT_FALSE(fs::exists(fs::symlink_status(temp())));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(repo.parent_path() / "korvix-native.json.tmp")));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dotfiles.parent_path() / "store.json.tmp")));
+    EXPECT_EQ(load_store_in(dir_).data, d);
+
+    // A second save goes the same way.
+    d.paneCwds["p2"] = "/opt";
+    ASSERT_TRUE(save_store_in(dir_, d).ok());
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(store())));
+    EXPECT_EQ(read(repo), d.serialize());
+}
+
+// A link whose file is not there yet (a fresh clone without it): the file is made where it points.
+TEST_F(StoreFileTest, SaveThroughALinkThatLeadsNowhereMakesItsFile) {
+    const fs::path target = root_ / "repo" / "not-yet" / "korvix-native.json";
+    fs::create_directories(dir_);
+    fs::create_symlink(target, store());
+    ASSERT_TRUE(save_store_in(dir_, StoreData{}).ok());
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(store())));
+    EXPECT_EQ(read(target), StoreData{}.serialize());
+    EXPECT_FALSE(fs::exists(fs::symlink_status(target.parent_path() / "korvix-native.json.tmp")));
+}
+
+// A link to something that is not a regular file (the load left it alone) is not written
+// through: the save replaces the link itself, and what it pointed at stays as it was.
+TEST_F(StoreFileTest, SaveReplacesALinkToSomethingElse) {
+    const fs::path fifo = root_ / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_directories(dir_);
+    fs::create_symlink(fifo, store());
+    ASSERT_TRUE(save_store_in(dir_, StoreData{}).ok());
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(store())));
+    EXPECT_EQ(read(store()), StoreData{}.serialize());
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(fifo)));
+}
+
+// Links in a loop lead nowhere: the save fails and changes nothing.
+TEST_F(StoreFileTest, SaveThroughALoopOfLinksFails) {
+    fs::create_directories(dir_);
+    fs::create_symlink("other", store());
+    fs::create_symlink(kStoreFileName, dir_ / "other");
+    auto r = save_store_in(dir_, StoreData{});
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().text(), "could not follow " + store().string() + ": too many levels of symbolic links");
+    EXPECT_EQ(fs::read_symlink(store()), "other");
+    EXPECT_EQ(fs::read_symlink(dir_ / "other"), kStoreFileName);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(temp())));
 }
 
 TEST_F(StoreFileTest, DataFolderFollowsTheEnvironment) {

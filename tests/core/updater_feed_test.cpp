@@ -218,11 +218,6 @@ TEST(UpdaterDigest, Sha512InPaddedBase64) {
     const std::string abc = chunks.finish_base64();
     EXPECT_EQ(abc, "3a81oZNherrMQXNJriBBMRLm+k6JqX6iCp7u5ktV05ohkpkqJ0/BqDa6PCOj/uu9RU1EI2Q86A4qmslPpUyknw==");
     EXPECT_EQ(abc.size(), 88u);
-    EXPECT_EQ(base64(""), "");
-    EXPECT_EQ(base64("f"), "Zg==");
-    EXPECT_EQ(base64("fo"), "Zm8=");
-    EXPECT_EQ(base64("foo"), "Zm9v");
-    EXPECT_EQ(base64(std::string(100, '\xff')).find('\n'), std::string::npos);
 }
 
 TEST(UpdaterInstalledCopy, NeedsARegularUninstallerBesideTheProgram) {

@@ -1,9 +1,16 @@
 // The /proc parsers on small texts, and the Linux source over a fixture tree and the real /proc.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
 
 #include "platform/linux_stats.h"
 
@@ -71,12 +78,22 @@ TEST(ProcParsers, PidStat) {
         // The name runs to the last ")": it may hold spaces and parentheses.
         {"7 (weird) (name wi) R 1 2 3 4 5 6 7 8 9 10 1 2 0 0 20 0 1 0 9 100 3\n", PidStat{7, "weird) (name wi", 3, 9, 3}},
         {"8 (two\nlines) S 1 2 3 4 5 6 7 8 9 10 1 1 0 0 20 0 1 0 9 100 3", PidStat{8, "two\nlines", 2, 9, 3}},
+        // Flags (field 9) with PF_KTHREAD: a kernel thread.
+        {"2 (kthreadd) S 0 0 0 0 -1 2129984 0 0 0 0 0 5 0 0 20 0 1 0 3 0 0\n", PidStat{2, "kthreadd", 5, 3, 0, true}},
         {"9 (short) S 1 2 3\n", std::nullopt},
         {"(nopid) S 1 2 3 4 5 6 7 8 9 10 1 1 0 0 20 0 1 0 9 100 3", std::nullopt},
         {"10 no parentheses", std::nullopt},
         {"", std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(parse_pid_stat(c.text), c.want) << c.text;
+}
+
+TEST(ProcParsers, StatmResident) {
+    EXPECT_EQ(parse_statm_resident("730 453 425 5 0 89 0\n"), 453u);
+    EXPECT_EQ(parse_statm_resident("0 0 0 0 0 0 0\n"), 0u);  // a kernel thread
+    EXPECT_EQ(parse_statm_resident("730"), std::nullopt);
+    EXPECT_EQ(parse_statm_resident("730 -1 0"), std::nullopt);
+    EXPECT_EQ(parse_statm_resident(""), std::nullopt);
 }
 
 TEST(ProcParsers, FullNameFromTheCommandLine) {
@@ -104,12 +121,18 @@ TEST_F(FixtureStats, ReadsTheTree) {
 
     auto procs = *stats.processes();
     std::sort(procs.begin(), procs.end(), [](const ProcessInfo& a, const ProcessInfo& b) { return a.pid < b.pid; });
-    ASSERT_EQ(procs.size(), 3u);
+    ASSERT_EQ(procs.size(), 4u);
     const uint64_t tick_ns = 1'000'000'000ULL / static_cast<uint64_t>(sysconf(_SC_CLK_TCK));
     const uint64_t page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
-    EXPECT_EQ(procs[0], (ProcessInfo{"bash", 123, 4242, 300 * tick_ns, 1024 * page}));
-    EXPECT_EQ(procs[1].name, "weird) (name wi");
-    EXPECT_EQ(procs[2].name, "a-very-long-program-name");
+    // A kernel thread has no memory; its statm is not even read.
+    EXPECT_EQ(procs[0], (ProcessInfo{"kthreadd", 2, 3, 5 * tick_ns, 0}));
+    // Resident pages from statm (1100), not stat's lagging rss (1024).
+    EXPECT_EQ(procs[1], (ProcessInfo{"bash", 123, 4242, 300 * tick_ns, 1100 * page}));
+    EXPECT_EQ(procs[2].name, "weird) (name wi");
+    EXPECT_EQ(procs[3].name, "a-very-long-program-name");
+    // Without a readable statm (gone, or not numbers), stat's rss stands in.
+    EXPECT_EQ(procs[2].resident, 2 * page);
+    EXPECT_EQ(procs[3].resident, 3 * page);
 }
 
 TEST(MissingTree, GivesNothing) {
@@ -136,6 +159,44 @@ TEST(RealProc, SeesThisProcess) {
     ASSERT_NE(self, procs->end());
     EXPECT_GT(self->resident, 0u);
     EXPECT_EQ(self->name.rfind("platform_tests", 0), 0u) << self->name;
+}
+
+// A sleeping process's memory does not move: the figure must be the kernel's exact resident size
+// (VmRSS in status), not stat's rss, which trails it by several percent for a small process.
+TEST(RealProc, ResidentSizeOfASleepingProcessIsExact) {
+    pid_t pid = 0;
+    char sleep_name[] = "sleep", seconds[] = "60";
+    char* argv[] = {sleep_name, seconds, nullptr};
+    ASSERT_EQ(::posix_spawnp(&pid, "sleep", nullptr, nullptr, argv, environ), 0);
+    const std::string dir = "/proc/" + std::to_string(pid);
+    auto slurp = [](const std::string& path) {
+        std::ifstream in(path);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    };
+    // Wait until it runs sleep and sleeps (state S); no time limit of our own beyond the test's.
+    for (;;) {
+        const std::string stat = slurp(dir + "/stat");
+        if (stat.find("(sleep) S") != std::string::npos) break;
+        ASSERT_EQ(stat.find(") Z"), std::string::npos) << "sleep ended at once";
+        ASSERT_FALSE(stat.empty());
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const std::string status = slurp(dir + "/status");
+    const size_t at = status.find("VmRSS:");
+    ASSERT_NE(at, std::string::npos);
+    const uint64_t vm_rss_kib = std::stoull(status.substr(at + 6));
+
+    LinuxSystemStats stats;
+    const auto procs = stats.processes();
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    ASSERT_TRUE(procs);
+    const auto it = std::find_if(procs->begin(), procs->end(),
+                                 [&](const ProcessInfo& p) { return p.pid == static_cast<uint32_t>(pid); });
+    ASSERT_NE(it, procs->end());
+    EXPECT_EQ(it->resident, vm_rss_kib * 1024);
 }
 
 }  // namespace

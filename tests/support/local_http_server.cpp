@@ -1,16 +1,65 @@
 #include "local_http_server.h"
 
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <stdexcept>
 
 namespace korvix::testing {
 namespace {
+
+#ifdef _WIN32
+using NativeSocket = SOCKET;
+using socklen_t = int;
+constexpr int kNoSignal = 0;
+constexpr int kShutSend = SD_SEND;
+int poll_one(LocalHttpServer::Socket fd, int ms, bool write = false) {
+    WSAPOLLFD p{static_cast<SOCKET>(fd), static_cast<SHORT>(write ? POLLWRNORM : POLLRDNORM), 0};
+    return WSAPoll(&p, 1, ms);
+}
+void close_socket(LocalHttpServer::Socket fd) { ::closesocket(static_cast<SOCKET>(fd)); }
+bool interrupted() { return false; }
+bool would_block() { return WSAGetLastError() == WSAEWOULDBLOCK; }
+void set_nonblocking(LocalHttpServer::Socket fd) {
+    u_long on = 1;
+    ::ioctlsocket(static_cast<SOCKET>(fd), FIONBIO, &on);
+}
+// Winsock needs starting once per process; the count it keeps makes a second start harmless.
+void start_sockets() {
+    static const bool started = [] {
+        WSADATA data;
+        return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+    }();
+    if (!started) throw std::runtime_error("WSAStartup");
+}
+#else
+using NativeSocket = int;
+constexpr int kNoSignal = MSG_NOSIGNAL;
+constexpr int kShutSend = SHUT_WR;
+int poll_one(LocalHttpServer::Socket fd, int ms, bool write = false) {
+    pollfd p{static_cast<int>(fd), static_cast<short>(write ? POLLOUT : POLLIN), 0};
+    return ::poll(&p, 1, ms);
+}
+void close_socket(LocalHttpServer::Socket fd) { ::close(static_cast<int>(fd)); }
+bool interrupted() { return errno == EINTR; }
+bool would_block() { return errno == EAGAIN || errno == EWOULDBLOCK; }
+void set_nonblocking(LocalHttpServer::Socket fd) {
+    ::fcntl(static_cast<int>(fd), F_SETFL, ::fcntl(static_cast<int>(fd), F_GETFL) | O_NONBLOCK);
+}
+void start_sockets() {}
+#endif
+
+NativeSocket native(LocalHttpServer::Socket fd) { return static_cast<NativeSocket>(fd); }
 
 const char* reason(int status) {
     switch (status) {
@@ -27,18 +76,29 @@ const char* reason(int status) {
 
 LocalHttpServer::LocalHttpServer(std::chrono::seconds lifetime)
     : deadline_(std::chrono::steady_clock::now() + lifetime) {
+    start_sockets();
+#ifdef _WIN32
+    const SOCKET s = ::WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
+    if (s == INVALID_SOCKET) throw std::runtime_error("socket");
+    // The port stays this server's alone while it listens.
+    BOOL exclusive = TRUE;
+    ::setsockopt(s, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&exclusive), sizeof exclusive);
+    listener_ = static_cast<Socket>(s);
+#else
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (listener_ < 0) throw std::runtime_error("socket");
+#endif
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     addr.sin_port = 0;
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listener_, 64) != 0) {
-        ::close(listener_);
+    if (::bind(native(listener_), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        ::listen(native(listener_), 64) != 0) {
+        close_socket(listener_);
         throw std::runtime_error("bind");
     }
     socklen_t len = sizeof addr;
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len);
+    ::getsockname(native(listener_), reinterpret_cast<sockaddr*>(&addr), &len);
     port_ = ntohs(addr.sin_port);
     acceptor_ = std::thread([this] { accept_loop(); });
 }
@@ -59,7 +119,7 @@ void LocalHttpServer::stop() {
         workers.swap(workers_);
     }
     for (std::thread& t : workers) t.join();
-    if (listener_ >= 0) ::close(listener_);
+    if (listener_ >= 0) close_socket(listener_);
     listener_ = -1;
 }
 
@@ -103,12 +163,24 @@ bool LocalHttpServer::pause(std::chrono::milliseconds ms) {
     return !stopping_ && std::chrono::steady_clock::now() < deadline_;
 }
 
-bool LocalHttpServer::send_all(int fd, std::string_view bytes) {
+bool LocalHttpServer::send_all(Socket fd, std::string_view bytes) {
+    // The socket does not block: a client that stops reading without closing the connection
+    // must not keep stop() waiting.
     while (!bytes.empty()) {
-        const ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes.remove_prefix(static_cast<size_t>(n));
+        const int step = static_cast<int>(std::min<size_t>(bytes.size(), 1 << 20));
+        const auto n = ::send(native(fd), bytes.data(), step, kNoSignal);
+        if (n > 0) {
+            bytes.remove_prefix(static_cast<size_t>(n));
+            continue;
+        }
+        if (n < 0 && interrupted()) continue;
+        if (n < 0 && would_block()) {
+            poll_one(fd, 50, true);
+            std::lock_guard lock(mutex_);
+            if (stopping_ || std::chrono::steady_clock::now() >= deadline_) return false;
+            continue;
+        }
+        return false;
     }
     return true;
 }
@@ -119,30 +191,36 @@ void LocalHttpServer::accept_loop() {
             std::lock_guard lock(mutex_);
             if (stopping_ || std::chrono::steady_clock::now() >= deadline_) return;
         }
-        pollfd p{listener_, POLLIN, 0};
-        if (::poll(&p, 1, 50) <= 0) continue;
-        const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (poll_one(listener_, 50) <= 0) continue;
+#ifdef _WIN32
+        const SOCKET accepted = ::accept(native(listener_), nullptr, nullptr);
+        if (accepted == INVALID_SOCKET) continue;
+        const Socket fd = static_cast<Socket>(accepted);
+#else
+        const Socket fd = ::accept4(native(listener_), nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) continue;
+#endif
+        set_nonblocking(fd);
         std::lock_guard lock(mutex_);
         workers_.emplace_back([this, fd] {
             serve(fd);
-            ::close(fd);
+            close_socket(fd);
         });
     }
 }
 
-void LocalHttpServer::serve(int fd) {
+void LocalHttpServer::serve(Socket fd) {
     // The request head; its body (if any) is not read.
     std::string head;
     char buffer[4096];
     while (head.find("\r\n\r\n") == std::string::npos && head.size() < 65536) {
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, 50) <= 0) {
+        if (poll_one(fd, 50) <= 0) {
             std::lock_guard lock(mutex_);
             if (stopping_ || std::chrono::steady_clock::now() >= deadline_) return;
             continue;
         }
-        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        const auto n = ::recv(native(fd), buffer, sizeof buffer, 0);
+        if (n < 0 && (interrupted() || would_block())) continue;
         if (n <= 0) return;
         head.append(buffer, static_cast<size_t>(n));
     }
@@ -184,10 +262,9 @@ void LocalHttpServer::serve(int fd) {
         rest.remove_prefix(std::min(step, rest.size()));
         if (!rest.empty() && route.pause.count() > 0 && !pause(route.pause)) return;
     }
-    ::shutdown(fd, SHUT_WR);
+    ::shutdown(native(fd), kShutSend);
     // Let the client read to the end before the socket closes.
-    pollfd p{fd, POLLIN, 0};
-    ::poll(&p, 1, 1000);
+    poll_one(fd, 1000);
 }
 
 }  // namespace korvix::testing

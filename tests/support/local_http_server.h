@@ -1,6 +1,7 @@
 #pragma once
 // A small HTTP/1.1 server for tests: bound to 127.0.0.1 on a port the system picks, one thread per
-// connection, a table of answers by path, a log of the requests, and a bounded life.
+// connection, a table of answers by path, a log of the requests, and a bounded life. POSIX
+// sockets, or Winsock on Windows.
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -43,6 +44,9 @@ struct Route {
 
 class LocalHttpServer {
 public:
+    // A socket: a descriptor on POSIX, a SOCKET on Windows; -1 when there is none.
+    using Socket = std::intptr_t;
+
     explicit LocalHttpServer(std::chrono::seconds lifetime = std::chrono::seconds(60));
     ~LocalHttpServer();
     LocalHttpServer(const LocalHttpServer&) = delete;
@@ -67,12 +71,12 @@ public:
 
 private:
     void accept_loop();
-    void serve(int fd);
+    void serve(Socket fd);
     // Sleeps unless the server stops first; false when it stopped.
     bool pause(std::chrono::milliseconds ms);
-    bool send_all(int fd, std::string_view bytes);
+    bool send_all(Socket fd, std::string_view bytes);
 
-    int listener_ = -1;
+    Socket listener_ = -1;
     uint16_t port_ = 0;
     std::chrono::steady_clock::time_point deadline_;
     mutable std::mutex mutex_;

@@ -3,6 +3,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <csignal>
+#include <fstream>
 #include <sys/stat.h>
 
 #include "app_test_util.h"
@@ -70,6 +71,27 @@ TEST_F(ProgramTest, StoreThatIsAFifoDoesNotHoldUpTheStart) {
     EXPECT_EQ(errors.lines, std::vector<std::string>{"could not load " + fifo.string() +
                                                      ": not a regular file; starting from the defaults and leaving it in place"});
     EXPECT_TRUE(std::filesystem::is_fifo(std::filesystem::symlink_status(fifo)));
+    EXPECT_EQ(state().store().workspaces->workspaces.size(), 1u);
+}
+
+// A damaged store (here one wrongly typed member) starts the program from the defaults, so every
+// workspace seems gone: one line says which file was set aside, where and why.
+TEST_F(ProgramTest, DamagedStoreIsOneLineNamingBothFiles) {
+    const std::filesystem::path store = data_path() / kStoreFileName;
+    const std::string text =
+        R"({"workspaces": {"workspaces": [{"id": "w1", "name": "Work", "panes": [{"id": "p1", "color": 5}]}]}})";
+    std::ofstream(store, std::ios::binary) << text;
+    start();
+    ASSERT_NE(window("main"), nullptr);
+    ASSERT_EQ(errors.lines.size(), 1u);
+    const std::string& line = errors.lines[0];
+    EXPECT_EQ(line.rfind("could not load " + store.string() + ": ", 0), 0u) << line;
+    EXPECT_NE(line.find("expected a colour name"), std::string::npos) << line;
+    EXPECT_TRUE(line.ends_with("; starting from the defaults and setting it aside as " +
+                               (data_path() / kStoreBrokenName).string()))
+        << line;
+    std::ifstream in(data_path() / kStoreBrokenName, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text);
     EXPECT_EQ(state().store().workspaces->workspaces.size(), 1u);
 }
 

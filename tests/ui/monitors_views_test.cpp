@@ -4,8 +4,10 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QTest>
+#include <cmath>
 
 #include "../core/resource_fakes.h"
 #include "../core/state_fakes.h"
@@ -15,6 +17,7 @@
 #include "ui/kit/text_input.h"
 #include "ui/kit/theme_global.h"
 #include "ui/monitors/chart_painter.h"
+#include "ui/monitors/monitor_view.h"
 #include "ui/monitors/processes_view.h"
 #include "ui/monitors/sidebar_resources.h"
 
@@ -177,6 +180,73 @@ TEST(ProcessesTable, ButtonsAndFilterActAtOnce) {
     EXPECT_EQ(rig.machine.process_reads, 1);  // all of this without a new snapshot
 }
 
+// The rightmost column of [x0, x1) x [y0, y1) that holds a pixel far from the background, or -1.
+int last_ink(const QImage& img, QColor bg, int x0, int x1, int y0, int y1) {
+    int last = -1;
+    for (int x = x0; x < x1; ++x)
+        for (int y = y0; y < y1; ++y)
+            if (channel_distance(img.pixelColor(x, y), bg) > 40) last = x;
+    return last;
+}
+
+// The headings keep to their columns at every width down to the window's minimum: "Name" is cut
+// short rather than drawn into "Count" or "PID", and keeps the rows' 4 px gap before it.
+TEST(ProcessesTable, HeadingsStayInTheirColumns) {
+    ProcessesRig rig;
+    rig.view->show();
+    QWidget* headings = rig.view->findChild<QWidget*>("process-headings");
+    ASSERT_NE(headings, nullptr);
+    const QColor bg = to_qcolor(current_theme().background);
+    const qreal name_advance = QFontMetricsF(ui_font(11)).horizontalAdvance("Name");
+    for (const bool grouped : {true, false}) {
+        if (rig.view->group_by_name() != grouped) rig.view->toggle_group();
+        for (const int width : {240, 260, 480}) {
+            SCOPED_TRACE(::testing::Message() << "width " << width << (grouped ? " grouped" : " by pid"));
+            rig.view->resize(width, 560);
+            QCoreApplication::processEvents();
+            ASSERT_EQ(headings->width(), width);
+            const QImage img = rig.view->grab().toImage();
+            const int top = headings->y();
+            const int id_left = width - ProcessesView::kSidePadding - ProcessesView::kMemoryWidth -
+                                ProcessesView::kCpuWidth - ProcessesView::kIdWidth;
+            const int name_end = last_ink(img, bg, 0, id_left, top, top + headings->height() - 1);
+            EXPECT_GE(name_end, ProcessesView::kSidePadding);  // the heading is there, whole or cut
+            EXPECT_LT(name_end, id_left - 4);
+            if (ProcessesView::kSidePadding + name_advance + 4 < id_left) {
+                EXPECT_GE(name_end, ProcessesView::kSidePadding + name_advance - 3);  // room enough: all of it
+            }
+        }
+    }
+}
+
+// With more rows than fit, the scroll bar takes its width from the rows; the headings move with
+// them, so "Memory" ends where the memory figures end.
+TEST(ProcessesTable, HeadingsFollowTheRowsBesideAScrollBar) {
+    ProcessesRig rig;
+    std::vector<ProcessInfo> many;
+    for (uint32_t pid = 1; pid <= 80; ++pid) many.push_back(proc("worker", pid, 0, 123'456'789));
+    rig.machine.processes = many;
+    rig.view->toggle_group();
+    rig.snapshot();
+    ASSERT_EQ(rig.view->shown().size(), 60u);
+    rig.view->resize(480, 400);
+    rig.view->show();
+    QCoreApplication::processEvents();
+    QWidget* headings = rig.view->findChild<QWidget*>("process-headings");
+    QWidget* body = rig.view->findChild<QWidget*>("process-rows-body");
+    ASSERT_TRUE(headings && body);
+    ASSERT_LT(body->width(), headings->width() - 4);  // the scroll bar is showing
+
+    const QImage img = rig.view->grab().toImage();
+    const QColor bg = to_qcolor(current_theme().background);
+    const int top = headings->y();
+    const int heading_end = last_ink(img, bg, 0, headings->width(), top, top + headings->height() - 1);
+    const int rows_top = body->mapTo(rig.view.get(), QPoint()).y();
+    const int rows_end = last_ink(img, bg, 0, body->width(), rows_top, rows_top + 3 * ProcessRowsWidget::kRowHeight);
+    EXPECT_GT(rows_end, 0);
+    EXPECT_LE(std::abs(heading_end - rows_end), 2) << heading_end << " vs " << rows_end;
+}
+
 TEST(ProcessesTable, ClosingWithASnapshotInFlight) {
     ProcessesRig rig;
     ASSERT_EQ(rig.jobs.queue.size(), 1u);
@@ -237,6 +307,28 @@ TEST(SidebarResources, RowsFollowTheFlagsAndShowValues) {
     for (const char* r : rows) EXPECT_FALSE(rig.find(r)->isVisibleTo(rig.panel)) << r;
     EXPECT_TRUE(rig.find("open-processes")->isVisibleTo(rig.panel));
     EXPECT_TRUE(rig.find("open-summary")->isVisibleTo(rig.panel));
+}
+
+// The header's buttons are padded 6 px left and right and nothing above or below, once: the
+// summary button is its 14 px icon plus that padding.
+TEST(SidebarResources, HeaderButtonsArePaddedOnce) {
+    PanelRig rig;
+    auto* processes = qobject_cast<Part*>(rig.find("open-processes"));
+    auto* summary = qobject_cast<Part*>(rig.find("open-summary"));
+    ASSERT_TRUE(processes && summary);
+    const QList<Part*> icons = summary->findChildren<Part*>();
+    ASSERT_EQ(icons.size(), 1);
+    EXPECT_EQ(summary->size(), QSize(6 + 14 + 6, 14));
+    EXPECT_EQ(icons.front()->geometry(), QRect(6, 0, 14, 14));
+
+    const QFontMetricsF fm(ui_font(11));
+    EXPECT_EQ(processes->height(), static_cast<int>(std::ceil(fm.height())));
+    EXPECT_EQ(processes->width(), static_cast<int>(std::ceil(6 + fm.horizontalAdvance("Processes") + 6)));
+    // A 4 px gap between them, 8 px to the panel's right edge, both centred on one line.
+    ASSERT_EQ(summary->parentWidget(), processes->parentWidget());
+    EXPECT_EQ(summary->x() - (processes->x() + processes->width()), 4);
+    EXPECT_EQ(summary->mapTo(rig.panel, QPoint(summary->width(), 0)).x(), rig.panel->width() - 8);
+    EXPECT_LE(std::abs((processes->y() * 2 + processes->height()) - (summary->y() * 2 + summary->height())), 1);
 }
 
 TEST(SidebarResources, ValueTexts) {

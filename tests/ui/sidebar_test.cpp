@@ -116,6 +116,28 @@ TEST_F(SidebarTest, ListsRowsEntriesAndTheParkedBlock) {
     EXPECT_TRUE(window("main")->findChildren<QLabel*>().isEmpty());
 }
 
+// An entry is padded 8 px left and right and 4 px above and below, once: the swatch and the two
+// lines sit right inside that padding.
+TEST_F(SidebarTest, TerminalEntriesArePaddedOnce) {
+    for (const char* name : {"pane-item:0", "pane-item:1"}) {
+        SCOPED_TRACE(name);
+        auto* entry = qobject_cast<PaneEntry*>(el(name));
+        ASSERT_NE(entry, nullptr);
+        Part* name_line = entry->name_line();
+        Part* note_line = entry->note_line();
+        EXPECT_EQ(entry->swatch()->mapTo(entry, QPoint()), QPoint(8, 4 + 3));
+        EXPECT_EQ(entry->swatch()->size(), QSize(10, 10));
+        // After the swatch and the 8 px gap; up to 8 px before the right edge.
+        EXPECT_EQ(name_line->mapTo(entry, QPoint()), QPoint(8 + 10 + 8, 4));
+        EXPECT_EQ(name_line->mapTo(entry, QPoint(name_line->width(), 0)).x(), entry->width() - 8);
+        const int lines = name_line->height() + (note_line->isVisible() ? note_line->height() : 0);
+        EXPECT_EQ(entry->height(), 4 + lines + 4);
+    }
+    // Both kinds are here: one with a note line, one without.
+    EXPECT_TRUE(qobject_cast<PaneEntry*>(el("pane-item:0"))->note_line()->isVisible());
+    EXPECT_FALSE(qobject_cast<PaneEntry*>(el("pane-item:1"))->note_line()->isVisible());
+}
+
 TEST_F(SidebarTest, SelectByClickAndRevealATerminal) {
     state().set_current_window("w2");
     state().toggle_settings_page();

@@ -3,6 +3,7 @@
 // written there to be looked at.
 #include <QDir>
 #include <QImage>
+#include <QScrollArea>
 
 #include "app_test_util.h"
 #include "ui/kit/qt_color.h"
@@ -69,6 +70,12 @@ protected:
         const QPoint q = w->mapTo(window("main"), p);
         return img.pixelColor(q * img.devicePixelRatio());
     }
+    // The real pointer over a part, through the window, until the part takes its hover style.
+    void point_at(Part* part, QPoint p) {
+        QTest::mouseMove(window("main")->windowHandle(), part->mapTo(window("main"), p));
+        ASSERT_TRUE(wait_until([&] { return part->is_hovered(); }, 2000));
+        settle();
+    }
 };
 
 TEST_P(WindowLook, SidebarRowsAndMenu) {
@@ -121,6 +128,50 @@ TEST_P(WindowLook, SidebarRowsAndMenu) {
     ASSERT_NE(text, nullptr);
     EXPECT_GT(text->heightForWidth(text->width()), 20);
     EXPECT_GE(text->height(), text->heightForWidth(text->width()));
+}
+
+// The list is the sidebar's own colour all the way down, so the active row, a plain row and a
+// hovered row or terminal entry each stand out from it as they should.
+TEST_P(WindowLook, WorkspaceListRowsAndHover) {
+    Root* root = window("main")->root();
+    const Theme& t = current_theme();
+    Sidebar* sidebar = root->sidebar();
+    QWidget* content = sidebar->list()->widget();
+    ASSERT_NE(content, nullptr);
+    const QColor list = to_qcolor(t.sidebar);
+    const QColor active_bg = to_qcolor(mix_colors(t.sidebar, t.hover, t.hover.a));
+    const QColor hover_bg = to_qcolor(mix_colors(t.sidebar, t.hover, t.hover.a * 0.6f));
+    QImage img = shot("list");
+
+    // Empty list below the last row, the list's viewport and the indent left of the terminal entries.
+    expect_near(at(img, content, QPoint(content->width() / 2, content->height() - 3)), list, "list below the rows");
+    expect_near(at(img, sidebar->list()->viewport(), QPoint(2, sidebar->list()->viewport()->height() - 2)), list,
+                "list viewport");
+    QWidget* entries = root->findChild<QWidget*>("pane-items");
+    ASSERT_TRUE(entries && entries->isVisible());
+    expect_near(at(img, entries, QPoint(4, entries->height() / 2)), list, "indent of the terminal entries");
+
+    // Rows: the active one in the hover colour, a plain one and an unhovered entry in the list's.
+    auto* active = qobject_cast<Part*>(root->findChild<QWidget*>("ws:0"));
+    auto* plain = qobject_cast<Part*>(root->findChild<QWidget*>("ws:1"));
+    auto* entry = qobject_cast<Part*>(root->findChild<QWidget*>("pane-item:1"));
+    ASSERT_TRUE(active && plain && entry);
+    expect_near(at(img, active, QPoint(active->width() / 2, 2)), active_bg, "active row");
+    expect_near(at(img, plain, QPoint(plain->width() / 2, 2)), list, "plain row");
+    expect_near(at(img, entry, QPoint(entry->width() / 2, 2)), list, "plain terminal entry");
+    // The active row stands out from the list in both themes.
+    const QColor a = at(img, active, QPoint(active->width() / 2, 2)), b = at(img, plain, QPoint(plain->width() / 2, 2));
+    EXPECT_GE(std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()), 15);
+
+    // Hover: the plain row, then a terminal entry, take the hover colour at 60 %.
+    point_at(plain, QPoint(plain->width() / 2, plain->height() / 2));
+    img = shot("row-hover");
+    expect_near(at(img, plain, QPoint(plain->width() / 2, 2)), hover_bg, "hovered row");
+    expect_near(at(img, entry, QPoint(entry->width() / 2, 2)), list, "entry while the row is hovered");
+    point_at(entry, QPoint(entry->width() / 2, entry->height() / 2));
+    img = shot("entry-hover");
+    expect_near(at(img, entry, QPoint(entry->width() / 2, 2)), hover_bg, "hovered terminal entry");
+    expect_near(at(img, plain, QPoint(plain->width() / 2, 2)), list, "row after the pointer left");
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, WindowLook, ::testing::Values(true, false),

@@ -145,17 +145,23 @@ TEST(CheckFeed, Failures) {
 }
 
 TEST(CheckFeed, BaseAddressFromTheEnvironment) {
-    ::unsetenv("KORVIX_UPDATE_URL");
+    using testing::set_environment;
+    set_environment("KORVIX_UPDATE_URL", nullptr);
     EXPECT_EQ(feed_base_url(), kBuiltInFeedBase);
     EXPECT_EQ(kBuiltInFeedBase.substr(0, 8), "https://");
     EXPECT_TRUE(kBuiltInFeedBase.ends_with("/korvix/native-updates"));
-    ::setenv("KORVIX_UPDATE_URL", " http://127.0.0.1:1/x/ ", 1);
+    set_environment("KORVIX_UPDATE_URL", " http://127.0.0.1:1/x/ ");
     EXPECT_EQ(feed_base_url(), " http://127.0.0.1:1/x/ ");  // verbatim, read afresh
-    ::setenv("KORVIX_UPDATE_URL", "", 1);
+    set_environment("KORVIX_UPDATE_URL", "");
     EXPECT_EQ(feed_base_url(), "");
-    ::setenv("KORVIX_UPDATE_URL", "http://127.0.0.1/\xff", 1);
+    // A value that is not valid Unicode: a stray byte, or on Windows an unpaired surrogate.
+#ifdef _WIN32
+    SetEnvironmentVariableW(L"KORVIX_UPDATE_URL", L"http://127.0.0.1/\xD800");
+#else
+    set_environment("KORVIX_UPDATE_URL", "http://127.0.0.1/\xff");
+#endif
     EXPECT_EQ(feed_base_url(), kBuiltInFeedBase);
-    ::unsetenv("KORVIX_UPDATE_URL");
+    set_environment("KORVIX_UPDATE_URL", nullptr);
 }
 
 }  // namespace

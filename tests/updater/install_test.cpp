@@ -1,11 +1,15 @@
-// Downloading, verifying and starting a setup, against a local server and with a shell script as
-// the setup.
+// Downloading, verifying and starting a setup, against a local server and with a setup that
+// records its arguments (a shell script; on Windows a copy of this program).
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <atomic>
+#include <cctype>
 #include <regex>
 #include <thread>
 
@@ -34,8 +38,12 @@ protected:
         options.temp_folder = temp;
         options.own_program = [this] { return Result<fs::path>(app / "korvix"); };
         marker = scratch.path() / "marker";
-        script = testing::recording_setup_script(marker);
+        script = testing::recording_setup(marker);
+        ASSERT_FALSE(script.empty());
     }
+#ifdef _WIN32
+    void TearDown() override { testing::set_environment(testing::kSetupMarkerVariable, nullptr); }
+#endif
 
     // Every download folder made so far.
     std::vector<fs::path> download_folders() const {
@@ -66,18 +74,22 @@ TEST_F(InstallTest, GoodFileIsKeptPrivatelyAndStarted) {
     const auto folders = download_folders();
     ASSERT_EQ(folders.size(), 1u);
     const std::string name = folders[0].filename().string();
-    EXPECT_TRUE(std::regex_match(name, std::regex("korvix-update-" + std::to_string(::getpid()) + "-[0-9]{19,}"))) << name;
+    const std::string own_pid = std::to_string(platform::current_process_id());
+    EXPECT_TRUE(std::regex_match(name, std::regex("korvix-update-" + own_pid + "-[0-9]{19,}"))) << name;
+    const fs::path file = folders[0] / "update.exe";
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
+    EXPECT_EQ(read_file(file), script);
+#ifndef _WIN32
     struct stat st{};
     ASSERT_EQ(::lstat(folders[0].c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
-    const fs::path file = folders[0] / "update.exe";
     ASSERT_EQ(::lstat(file.c_str(), &st), 0);
-    EXPECT_TRUE(S_ISREG(st.st_mode));
     EXPECT_EQ(st.st_mode & 0777, 0700u);
-    EXPECT_EQ(read_file(file), script);
+#endif
 
     ASSERT_TRUE(testing::wait_for_file(marker, std::chrono::seconds(20)));
     EXPECT_EQ(read_file(marker), "/S\n/UPDATE\n");
+#ifndef _WIN32
     // Its own session: the session id (field 6 of its stat line) is its process id.
     const std::string stat = read_file(marker.string() + ".stat");
     const std::string after_name = stat.substr(stat.rfind(')') + 2);
@@ -87,9 +99,11 @@ TEST_F(InstallTest, GoodFileIsKeptPrivatelyAndStarted) {
     const std::string pid = stat.substr(0, stat.find(' '));
     EXPECT_EQ(session, pid);
     EXPECT_EQ(pgrp, pid);
+#endif
     EXPECT_EQ(server.count("/files/setup-0.3.0.exe"), 1u);
 }
 
+#ifndef _WIN32
 TEST_F(InstallTest, OpenFilesOfTheProgramStayBehind) {
     // A descriptor without close-on-exec, as a pseudo-terminal master of a shell might be.
     const fs::path canary = scratch.path() / "leak-canary";
@@ -102,6 +116,7 @@ TEST_F(InstallTest, OpenFilesOfTheProgramStayBehind) {
     EXPECT_EQ(fds.find("leak-canary"), std::string::npos) << fds;
     ::close(fd);
 }
+#endif
 
 TEST_F(InstallTest, WrongDigestDeletesTheFileAndStartsNothing) {
     server.set("/setup.exe", Route{200, script});
@@ -236,6 +251,57 @@ TEST_F(InstallTest, DownloadFailures) {
     EXPECT_EQ(fs::file_size(*empty), 0u);
 }
 
+TEST_F(InstallTest, DownloadStopsAtItsSizeLimit) {
+    const size_t limit = 64 * 1024;
+    options.download_limit = limit;
+    // Long enough for the test; a download that waited for bytes instead of refusing would fail
+    // on this instead, with another message.
+    options.stall_limit = std::chrono::seconds(2);
+    Route route;
+    route.chunk = 16 * 1024;
+    route.send_length = false;
+    route.generated = 16 * limit;
+    server.set("/streaming.exe", route);  // no length, far past the limit
+    route.generated = limit;
+    server.set("/at-limit-nolength.exe", route);
+    route.send_length = true;
+    server.set("/at-limit.exe", route);
+    Route declared;
+    declared.generated = limit + 1;
+    declared.stall_after = 1000;
+    server.set("/declared.exe", declared);  // says it is too large, sends a little, then waits
+
+    struct Case {
+        const char* path;
+        size_t body;
+        bool ok;
+        size_t new_folders;  // none when the answer is refused before its first byte
+    };
+    const Case cases[] = {
+        {"/streaming.exe", 16 * limit, false, 1},
+        {"/declared.exe", limit + 1, false, 0},
+        {"/at-limit.exe", limit, true, 1},
+        {"/at-limit-nolength.exe", limit, true, 1},
+    };
+    for (const Case& c : cases) {
+        const size_t before = download_folders().size();
+        auto r = download_update(info_for(c.path, LocalHttpServer::generated_body(c.body)), progress, options);
+        EXPECT_EQ(download_folders().size(), before + c.new_folders) << c.path;
+        if (c.ok) {
+            ASSERT_TRUE(r) << c.path << ": " << r.error().text();
+            EXPECT_EQ(fs::file_size(*r), limit) << c.path;
+            continue;
+        }
+        ASSERT_FALSE(r) << c.path;
+        EXPECT_EQ(r.error().text(), "could not download the update: the response is larger than 65536 bytes") << c.path;
+    }
+    // The partial file of the streamed answer is gone; its folder stays, as after other failures.
+    size_t empty = 0, kept = 0;
+    for (const fs::path& f : download_folders()) (fs::is_empty(f) ? empty : kept) += 1;
+    EXPECT_EQ(empty, 1u);
+    EXPECT_EQ(kept, 2u);
+}
+
 TEST_F(InstallTest, CancellingEndsAStalledDownloadAtOnce) {
     Route stall;
     stall.generated = 100000;
@@ -271,11 +337,18 @@ TEST_F(InstallTest, SetupStartNeedsAnInstalledCopyAndAProgram) {
     fs::permissions(garbage, fs::perms::owner_all);
     auto not_a_program = start_setup(garbage, app / "korvix");
     ASSERT_FALSE(not_a_program);
-    EXPECT_EQ(not_a_program.error().text(), "could not start the setup: Exec format error");
-
     auto missing = start_setup(scratch.path() / "nowhere.exe", app / "korvix");
     ASSERT_FALSE(missing);
+#ifdef _WIN32
+    // The system's wording varies between Windows versions (and Wine); the message leads.
+    for (const Result<void>* r : {&not_a_program, &missing}) {
+        EXPECT_EQ(r->error().message(), "could not start the setup");
+        EXPECT_EQ(r->error().causes().size(), 1u);
+    }
+#else
+    EXPECT_EQ(not_a_program.error().text(), "could not start the setup: Exec format error");
     EXPECT_EQ(missing.error().text(), "could not start the setup: No such file or directory");
+#endif
 
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_FALSE(fs::exists(marker));

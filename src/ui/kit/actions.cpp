@@ -77,7 +77,6 @@ bool is_window_action(Action action) {
     }
 }
 
-const std::array<KeyBinding, 7>& key_bindings() { return kBindings; }
 
 QKeySequence key_sequence(std::string_view keys) {
     // Modifiers joined by "-", then the key; the key itself is never "-" here.

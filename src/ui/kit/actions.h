@@ -52,8 +52,6 @@ struct KeyBinding {
     std::string_view keys;  // "ctrl-shift-t"
     Action action;
 };
-// The seven bindings, in installation order.
-const std::array<KeyBinding, 7>& key_bindings();
 // "ctrl-shift-," as a Qt key sequence ("Ctrl+Shift+,"); empty for a text it cannot read.
 QKeySequence key_sequence(std::string_view keys);
 // The binding of a command, when it has one.

@@ -122,8 +122,9 @@ void PopoutWindows::open_monitor_window(MonitorKind kind) {
                                services_.with_bindings ? services_.with_bindings() : false);
     if (kind == MonitorKind::Processes) {
         std::unique_ptr<SystemStats> stats = services_.make_stats ? services_.make_stats() : nullptr;
-        w->set_view(new ProcessesView(state_, std::make_unique<ResourceSampler>(std::move(stats)), *services_.scheduler,
-                                      *services_.jobs, w));
+        auto sampler = std::make_unique<ResourceSampler>(std::move(stats),
+                                                         services_.clock ? services_.clock : steady_clock_ns());
+        w->set_view(new ProcessesView(state_, std::move(sampler), *services_.scheduler, *services_.jobs, w));
     } else {
         w->set_view(new MonitorView(state_, kind, w));
     }

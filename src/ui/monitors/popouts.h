@@ -12,6 +12,7 @@
 
 #include "platform/system_stats.h"
 #include "resources/monitor_kind.h"
+#include "resources/sampler.h"
 #include "state/app_state.h"
 #include "ui/kit/actions.h"
 
@@ -58,6 +59,7 @@ public:
         Scheduler* scheduler = nullptr;
         JobRunner* jobs = nullptr;
         std::function<std::unique_ptr<SystemStats>()> make_stats;
+        MonotonicClock clock;  // the steady clock when empty
         // Commands from a pop-out's key bindings (the window id is empty).
         ActionDispatch dispatch;
         std::function<bool()> with_bindings;

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -21,6 +22,9 @@ namespace {
 using PV = ProcessesView;
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
+
+// Room kept free between a name and the column after it.
+constexpr qreal kNameGap = 4;
 
 // The x ranges of the four columns in a row of the given width.
 struct Columns {
@@ -43,18 +47,34 @@ public:
         setObjectName("process-headings");
         setFixedHeight(24);
     }
+    // The rows are narrower than the headings while the list shows its scroll bar: the columns
+    // follow the rows' width so that each heading stays over its column.
+    void follow(QWidget* rows) {
+        rows_ = rows;
+        rows->installEventFilter(this);
+    }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == rows_ && event->type() == QEvent::Resize) update();
+        return false;
+    }
     void paintEvent(QPaintEvent*) override {
         if (!theme_installed()) return;
         const Theme& t = current_theme();
         QPainter p(this);
         p.fillRect(QRectF(0, height() - 1, width(), 1), to_qcolor(t.border));
-        p.setFont(ui_font(11));
+        const QFont font = ui_font(11);
+        p.setFont(font);
         p.setPen(to_qcolor(t.muted));
-        const Columns c = columns(width(), 0, height() - 1);
+        const Columns c = columns(rows_ && rows_->width() > 0 ? rows_->width() : width(), 0, height() - 1);
         const auto flags = Qt::AlignVCenter | Qt::TextSingleLine;
-        p.drawText(c.name, flags | Qt::AlignLeft, "Name");
+        // In a narrow window the name column is narrower than its heading: cut it short, keeping
+        // the rows' gap before the next column, rather than run into it.
+        const QRectF name = c.name.adjusted(0, 0, -kNameGap, 0);
+        if (name.width() > 0) {
+            p.drawText(name, flags | Qt::AlignLeft, QFontMetricsF(font).elidedText("Name", Qt::ElideRight, name.width()));
+        }
         p.drawText(c.id, flags | Qt::AlignLeft, view_.group_by_name() ? "Count" : "PID");
         p.drawText(c.cpu, flags | Qt::AlignRight, "CPU");
         p.drawText(c.memory, flags | Qt::AlignRight, "Memory");
@@ -62,6 +82,7 @@ protected:
 
 private:
     const ProcessesView& view_;
+    QPointer<QWidget> rows_;
 };
 
 }  // namespace
@@ -96,8 +117,8 @@ void ProcessRowsWidget::paintEvent(QPaintEvent* event) {
         const Columns c = columns(width(), i * kRowHeight, kRowHeight);
         // Names come from any program: plain text, one line, cut with an ellipsis.
         p.setPen(to_qcolor(t.text));
-        p.drawText(c.name.adjusted(0, 0, -4, 0), flags | Qt::AlignLeft,
-                   fm.elidedText(q(display_process_name(r.name)), Qt::ElideRight, c.name.width() - 4));
+        p.drawText(c.name.adjusted(0, 0, -kNameGap, 0), flags | Qt::AlignLeft,
+                   fm.elidedText(q(display_process_name(r.name)), Qt::ElideRight, c.name.width() - kNameGap));
         p.setPen(to_qcolor(t.muted));
         p.drawText(c.id, flags | Qt::AlignLeft, q(r.id_text));
         p.setPen(to_qcolor(t.text));
@@ -169,7 +190,8 @@ ProcessesView::ProcessesView(AppState& state, std::unique_ptr<ResourceSampler> s
     tl->addWidget(group_);
     root->addWidget(tools);
 
-    headings_ = new Headings(*this, this);
+    auto* headings = new Headings(*this, this);
+    headings_ = headings;
     root->addWidget(headings_);
 
     list_ = new QScrollArea(this);
@@ -183,6 +205,7 @@ ProcessesView::ProcessesView(AppState& state, std::unique_ptr<ResourceSampler> s
     auto* hl2 = new QVBoxLayout(holder);
     hl2->setContentsMargins(0, 0, 0, 0);
     body_ = new ProcessRowsWidget(holder);
+    headings->follow(body_);
     hl2->addWidget(body_);
     hl2->addStretch(1);
     list_->setWidget(holder);

@@ -124,7 +124,7 @@ SidebarResourcesPanel::SidebarResourcesPanel(OpenPopout open_popout, QWidget* pa
     processes->set_id("open-processes");
     processes->set_text("Processes");
     processes->set_font(11);
-    processes->set_padding(6, 2, 6, 2);
+    processes->set_padding(6, 0, 6, 0);
     processes->set_radius(4);
     processes->set_text_color(&Theme::muted);
     hover_text_color(processes, &Theme::text);
@@ -135,14 +135,15 @@ SidebarResourcesPanel::SidebarResourcesPanel(OpenPopout open_popout, QWidget* pa
     auto* summary = new Part(header);
     summary->set_id("open-summary");
     summary->set_hover_group("pop-out-all");
-    summary->set_padding(6, 2, 6, 2);
+    summary->set_padding(6, 0, 6, 0);
     summary->set_radius(4);
     summary->setToolTip("Open all in one window");
     summary->set_on_click([this] {
         if (open_) open_(MonitorKind::Summary);
     });
+    // The padding is the part's contents margins; the layout adds none of its own.
     auto* sl = new QHBoxLayout(summary);
-    sl->setContentsMargins(6, 2, 6, 2);
+    sl->setContentsMargins(0, 0, 0, 0);
     sl->addWidget(icon(Icon::ArrowSquareOut, 14, &Theme::muted, &Theme::text, "pop-out-all", summary));
     hl->addWidget(summary, 0, Qt::AlignVCenter);
     column->addWidget(header);

@@ -269,13 +269,6 @@ std::vector<PaneCell*> SplitView::cells() const {
     return out;
 }
 
-PaneCell* SplitView::cell_at(QPoint global) const {
-    const QPoint local = mapFromGlobal(global);
-    for (const auto& [id, cell] : cells_)
-        if (cell->isVisible() && cell->geometry().contains(local)) return cell;
-    return nullptr;
-}
-
 void SplitView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (has_tree_) place();

@@ -71,8 +71,6 @@ public:
 
     PaneCell* cell_for(const std::string& pane_id) const;
     std::vector<PaneCell*> cells() const;
-    // The cell under a point of the screen, if any.
-    PaneCell* cell_at(QPoint global) const;
     SplitDivider* divider() const { return divider_; }
     const SplitGeometry& geometry() const { return geometry_; }
     // Placements done since the view was made (for measurements).

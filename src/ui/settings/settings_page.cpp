@@ -135,11 +135,6 @@ SettingsPage::SettingsPage(AppState& state, WindowServices services, SettingInpu
 
 SettingsPage::~SettingsPage() = default;
 
-QWidget* SettingsPage::section_widget(SettingsSection section) const {
-    const auto i = static_cast<size_t>(section);
-    return i < sections_.size() ? sections_[i] : nullptr;
-}
-
 QWidget* SettingsPage::build_section(SettingsSection section) {
     auto* w = new QWidget;
     w->setObjectName(QString::fromStdString("settings-section:" + std::to_string(static_cast<int>(section))));

@@ -38,8 +38,6 @@ public:
 
     QScrollArea* content() const { return content_; }
     SettingsSection shown_section() const { return shown_; }
-    // The section's content block (visible or not).
-    QWidget* section_widget(SettingsSection section) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

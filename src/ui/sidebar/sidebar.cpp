@@ -39,8 +39,9 @@ PaneEntry::PaneEntry(AppState& state, QWidget* parent) : Part(parent), state_(st
     });
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
+    // The padding above is the part's contents margins; the layout adds none of its own.
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(rem(0.5), rem(0.25), rem(0.5), rem(0.25));
+    row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(rem(0.5));
     row->setAlignment(Qt::AlignTop);
 
@@ -173,12 +174,13 @@ Sidebar::Sidebar(AppState& state, const WindowServices& services, QWidget* overl
     list_->setFocusPolicy(Qt::NoFocus);
     list_->viewport()->setAutoFillBackground(false);
     list_content_ = new QWidget();
-    list_content_->setAutoFillBackground(false);
     list_layout_ = new QVBoxLayout(list_content_);
     list_layout_->setContentsMargins(rem(0.5), rem(0.5), rem(0.5), rem(0.5));
     list_layout_->setSpacing(static_cast<int>(0.125 * kRemPx));
     list_layout_->addStretch(1);
     list_->setWidget(list_content_);
+    // setWidget turns the fill on, which would paint the palette's window colour over the sidebar's.
+    list_content_->setAutoFillBackground(false);
     col->addWidget(list_, 1);
 
     // The active workspace's terminals: an indented column with a line on its left.

@@ -11,12 +11,12 @@ namespace {
 struct EasyDeleter {
     void operator()(CURL* c) const { curl_easy_cleanup(c); }
 };
-
-std::string size_text(uint64_t bytes) {
-    constexpr uint64_t mib = 1024 * 1024;
-    if (bytes % mib == 0) return std::to_string(bytes / mib) + " MiB";
-    return std::to_string(bytes) + " bytes";
-}
+struct UrlDeleter {
+    void operator()(CURLU* u) const { curl_url_cleanup(u); }
+};
+struct TextDeleter {
+    void operator()(char* p) const { curl_free(p); }
+};
 
 bool is_redirect(long code) { return code >= 300 && code < 400; }
 
@@ -90,6 +90,22 @@ HttpFailure body(Error e) { return HttpFailure{HttpFailure::Stage::Body, std::mo
 
 }  // namespace
 
+Result<AddressParts> read_address(std::string_view url) {
+    std::unique_ptr<CURLU, UrlDeleter> parsed(curl_url());
+    if (!parsed) return Error("out of memory");
+    const std::string text(url);
+    if (CURLUcode rc = curl_url_set(parsed.get(), CURLUPART_URL, text.c_str(), 0); rc != CURLUE_OK)
+        return Error(curl_url_strerror(rc));
+    AddressParts parts;
+    char* raw = nullptr;
+    if (curl_url_get(parsed.get(), CURLUPART_SCHEME, &raw, 0) != CURLUE_OK) return Error("the address has no scheme");
+    parts.scheme = std::unique_ptr<char, TextDeleter>(raw).get();
+    raw = nullptr;
+    if (curl_url_get(parsed.get(), CURLUPART_HOST, &raw, 0) == CURLUE_OK)
+        parts.host = std::unique_ptr<char, TextDeleter>(raw).get();
+    return parts;
+}
+
 void init_network() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -143,8 +159,7 @@ std::optional<HttpFailure> http_get(const std::string& start_url, const HttpOpti
         const CURLcode rc = curl_easy_perform(c);
         if (rc != CURLE_OK) {
             if (t.sink_error) return body(*t.sink_error);
-            if (t.too_large || rc == CURLE_FILESIZE_EXCEEDED)
-                return body(Error("the response is larger than " + size_text(options.body_limit.value_or(0))));
+            if (t.too_large || rc == CURLE_FILESIZE_EXCEEDED) return too_large(options.body_limit.value_or(0));
             Error e(errors[0] ? std::string(errors) : std::string(curl_easy_strerror(rc)));
             const bool always_exchange = rc == CURLE_OPERATION_TIMEDOUT || rc == CURLE_HTTP_RETURNED_ERROR;
             if (always_exchange || !t.head || t.discard) return exchange(e);

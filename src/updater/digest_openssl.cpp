@@ -2,7 +2,7 @@
 
 #include <openssl/evp.h>
 
-#include <vector>
+#include "util/base64.h"
 
 namespace korvix::updater {
 
@@ -29,15 +29,7 @@ std::string Sha512::finish_base64() {
     // A digest that could not be computed is empty, which matches no expected digest.
     if (!ctx_->ok || EVP_DigestFinal_ex(ctx_->md, digest, &len) != 1) return {};
     ctx_->ok = false;
-    return base64(std::string_view(reinterpret_cast<const char*>(digest), len));
-}
-
-std::string base64(std::string_view bytes) {
-    // EVP_EncodeBlock writes 4 characters per 3 bytes and a final NUL; no line breaks.
-    std::vector<unsigned char> out(4 * ((bytes.size() + 2) / 3) + 1);
-    const int n = EVP_EncodeBlock(out.data(), reinterpret_cast<const unsigned char*>(bytes.data()),
-                                  static_cast<int>(bytes.size()));
-    return std::string(reinterpret_cast<const char*>(out.data()), n > 0 ? static_cast<size_t>(n) : 0);
+    return base64::encode(std::string_view(reinterpret_cast<const char*>(digest), len));
 }
 
 }  // namespace korvix::updater
