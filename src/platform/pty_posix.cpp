@@ -13,9 +13,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -319,7 +321,9 @@ public:
     std::optional<int> try_wait() override { return s_->try_reap(); }
     std::optional<int> wait_for(std::chrono::milliseconds timeout) override {
         if (auto code = s_->try_reap()) return code;
-        s_->wait_exit(static_cast<int>(timeout.count()));
+        // wait_exit takes a negative time as "forever"; a caller's negative time means "now".
+        const auto ms = std::clamp<std::chrono::milliseconds::rep>(timeout.count(), 0, INT_MAX);
+        s_->wait_exit(static_cast<int>(ms));
         return s_->try_reap();
     }
 

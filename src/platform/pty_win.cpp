@@ -1,7 +1,13 @@
 // Pseudo-terminal on Windows: a pseudo-console fed by two pipes, the shell started with the
 // pseudo-console attribute.
+//
+// Our ends of the pipes are overlapped, so a blocked read or write waits on events as well: the
+// owner's cancel, and for reads the console having closed. The console host's ends stay
+// synchronous, as the pseudo-console requires.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cwchar>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -57,11 +63,44 @@ private:
     HANDLE h_ = nullptr;
 };
 
+// A console's size in cells; COORD holds signed 16-bit values.
+COORD cells(PtySize size) {
+    auto fit = [](uint16_t n) { return static_cast<SHORT>(std::clamp<int>(n, 1, 0x7FFF)); };
+    return COORD{fit(size.columns), fit(size.rows)};
+}
+
 Result<Handle> duplicate(HANDLE h) {
     HANDLE out = nullptr;
     if (!DuplicateHandle(GetCurrentProcess(), h, GetCurrentProcess(), &out, 0, FALSE, DUPLICATE_SAME_ACCESS))
         return win_error("could not duplicate a handle", GetLastError());
     return Handle(out);
+}
+
+// A pipe between us and the console host: our end overlapped, theirs synchronous. A named pipe,
+// as anonymous pipes cannot be overlapped. It must be new and takes one local client: a pipe of
+// that name made or joined by someone else first makes this fail instead of being shared.
+struct PipePair {
+    Handle ours;
+    Handle theirs;
+};
+
+Result<PipePair> make_pipe(bool we_read) {
+    static std::atomic<unsigned> serial{0};
+    wchar_t name[96];
+    std::swprintf(name, 96, L"\\\\.\\pipe\\korvix-console-%lu-%u-%llu", GetCurrentProcessId(), serial.fetch_add(1),
+                  static_cast<unsigned long long>(GetTickCount64()));
+    const DWORD buffer = 64 * 1024;
+    HANDLE server = CreateNamedPipeW(
+        name,
+        (we_read ? PIPE_ACCESS_INBOUND : PIPE_ACCESS_OUTBOUND) | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
+        PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, buffer, buffer, 0, nullptr);
+    if (server == INVALID_HANDLE_VALUE) return win_error("could not create a pipe", GetLastError());
+    PipePair pair;
+    pair.ours = Handle(server);
+    HANDLE client = CreateFileW(name, we_read ? GENERIC_WRITE : GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (client == INVALID_HANDLE_VALUE) return win_error("could not connect a pipe", GetLastError());
+    pair.theirs = Handle(client);
+    return pair;
 }
 
 // The pseudo-console, closed once: by the exit watcher after the shell ended (so the reader
@@ -70,6 +109,10 @@ Result<Handle> duplicate(HANDLE h) {
 struct Console {
     std::mutex mutex;
     HPCON hpc = nullptr;
+    // Set once closing has returned. The output pipe normally breaks then, but not on every
+    // system (some Windows 10 builds, and Wine now and then, keep it open): readers then end
+    // once the output has been quiet for a while.
+    Handle closed;
 
     void close_later(const std::shared_ptr<Console>& self) {
         try {
@@ -84,12 +127,14 @@ struct Console {
             std::lock_guard lock(mutex);
             h = std::exchange(hpc, nullptr);
         }
-        if (h) ClosePseudoConsole(h);
+        if (!h) return;
+        ClosePseudoConsole(h);
+        SetEvent(closed.get());
     }
     Result<void> resize(PtySize size) {
         std::lock_guard lock(mutex);
         if (!hpc) return Error("the console is closed");
-        HRESULT hr = ResizePseudoConsole(hpc, COORD{static_cast<SHORT>(size.columns), static_cast<SHORT>(size.rows)});
+        HRESULT hr = ResizePseudoConsole(hpc, cells(size));
         if (FAILED(hr)) return win_error("could not resize the console", static_cast<DWORD>(hr));
         return {};
     }
@@ -105,8 +150,9 @@ public:
     }
     std::optional<int> try_wait() override { return wait_for(std::chrono::milliseconds(0)); }
     std::optional<int> wait_for(std::chrono::milliseconds timeout) override {
-        if (WaitForSingleObject(process_.get(), static_cast<DWORD>(timeout.count())) != WAIT_OBJECT_0)
-            return std::nullopt;
+        // INFINITE (all bits set) must not come from a long or negative timeout.
+        const auto ms = std::clamp<std::chrono::milliseconds::rep>(timeout.count(), 0, INFINITE - 1);
+        if (WaitForSingleObject(process_.get(), static_cast<DWORD>(ms)) != WAIT_OBJECT_0) return std::nullopt;
         DWORD code = 0;
         GetExitCodeProcess(process_.get(), &code);
         return static_cast<int>(code);
@@ -117,80 +163,143 @@ private:
     DWORD pid_;
 };
 
+Result<Handle> make_event(bool manual_reset) {
+    HANDLE h = CreateEventW(nullptr, manual_reset, FALSE, nullptr);
+    if (!h) return win_error("could not create an event", GetLastError());
+    return Handle(h);
+}
+
+// How long a reader waits for more output after the console closed without breaking the pipe.
+constexpr DWORD quiet_after_close_ms = 2000;
+
+// One overlapped transfer on our end of a pipe.
+struct Transfer {
+    OVERLAPPED ov{};
+    HANDLE pipe;
+
+    Transfer(HANDLE p, HANDLE event) : pipe(p) { ov.hEvent = event; }
+    // Stops the transfer and waits until the system no longer touches the buffer; what it moved
+    // before it stopped.
+    DWORD abandon() {
+        CancelIoEx(pipe, &ov);
+        DWORD moved = 0;
+        GetOverlappedResult(pipe, &ov, &moved, TRUE);
+        return moved;
+    }
+};
+
 class WinReader final : public PtyReader {
 public:
-    explicit WinReader(Handle pipe) : pipe_(std::move(pipe)) {}
+    WinReader(Handle pipe, std::shared_ptr<Console> console, Handle io, Handle cancel)
+        : pipe_(std::move(pipe)), console_(std::move(console)), io_(std::move(io)), cancel_(std::move(cancel)) {}
+
     Result<size_t> read(char* buffer, size_t capacity) override {
-        if (cancelled_ || capacity == 0) return size_t{0};
-        in_read_ = true;
-        DWORD got = 0;
-        BOOL ok = ReadFile(pipe_.get(), buffer, static_cast<DWORD>(capacity > 65536 ? 65536 : capacity), &got, nullptr);
-        DWORD err = ok ? 0 : GetLastError();
-        in_read_ = false;
-        if (ok) return static_cast<size_t>(got);
-        if (err == ERROR_BROKEN_PIPE || err == ERROR_OPERATION_ABORTED || cancelled_) return size_t{0};
-        return win_error("could not read the console", err);
-    }
-    void cancel() override {
-        cancelled_ = true;
-        // A read may start just after the flag was checked: keep cancelling while one runs.
-        for (int i = 0; i < 400 && in_read_; ++i) {
-            CancelIoEx(pipe_.get(), nullptr);
-            Sleep(5);
+        if (capacity == 0) return size_t{0};
+        const auto size = static_cast<DWORD>(capacity > 65536 ? 65536 : capacity);
+        for (;;) {
+            if (WaitForSingleObject(cancel_.get(), 0) == WAIT_OBJECT_0) return size_t{0};
+            Transfer t(pipe_.get(), io_.get());
+            DWORD got = 0;
+            if (!ReadFile(pipe_.get(), buffer, size, nullptr, &t.ov)) {
+                const DWORD err = GetLastError();
+                if (err == ERROR_BROKEN_PIPE || err == ERROR_PIPE_NOT_CONNECTED) return size_t{0};
+                if (err != ERROR_IO_PENDING) return win_error("could not read the console", err);
+                if (!wait()) return size_t{t.abandon()};  // cancelled, or quiet after the close
+            }
+            if (!GetOverlappedResult(pipe_.get(), &t.ov, &got, FALSE)) {
+                const DWORD err = GetLastError();
+                if (err == ERROR_BROKEN_PIPE || err == ERROR_OPERATION_ABORTED) return size_t{0};
+                return win_error("could not read the console", err);
+            }
+            if (got > 0) return size_t{got};
         }
     }
 
+    void cancel() override { SetEvent(cancel_.get()); }
+
 private:
+    // Whether the transfer completed; false after a cancel, or when the console has closed and
+    // nothing came for a while.
+    bool wait() {
+        HANDLE events[3] = {io_.get(), cancel_.get(), console_->closed.get()};
+        DWORD r = WaitForMultipleObjects(closed_ ? 2 : 3, events, FALSE, closed_ ? quiet_after_close_ms : INFINITE);
+        if (r == WAIT_OBJECT_0 + 2) {
+            closed_ = true;
+            r = WaitForMultipleObjects(2, events, FALSE, quiet_after_close_ms);
+        }
+        return r == WAIT_OBJECT_0;
+    }
+
     Handle pipe_;
-    std::atomic<bool> cancelled_{false};
-    std::atomic<bool> in_read_{false};
+    std::shared_ptr<Console> console_;
+    Handle io_;
+    Handle cancel_;  // manual reset: once set, every later read returns at once too
+    bool closed_ = false;
 };
 
 class WinWriter final : public PtyWriter {
 public:
-    explicit WinWriter(Handle pipe) : pipe_(std::move(pipe)) {}
+    WinWriter(Handle pipe, Handle io, Handle cancel)
+        : pipe_(std::move(pipe)), io_(std::move(io)), cancel_(std::move(cancel)) {}
+
     Result<size_t> write(const char* data, size_t size) override {
-        if (cancelled_ || size == 0) return size_t{0};
-        in_write_ = true;
+        if (size == 0 || WaitForSingleObject(cancel_.get(), 0) == WAIT_OBJECT_0) return size_t{0};
+        Transfer t(pipe_.get(), io_.get());
         DWORD put = 0;
-        BOOL ok = WriteFile(pipe_.get(), data, static_cast<DWORD>(size > 65536 ? 65536 : size), &put, nullptr);
-        DWORD err = ok ? 0 : GetLastError();
-        in_write_ = false;
-        if (ok) return static_cast<size_t>(put);
-        if (cancelled_) return size_t{0};
-        return win_error("could not write to the console", err);
-    }
-    void cancel() override {
-        cancelled_ = true;
-        for (int i = 0; i < 400 && in_write_; ++i) {
-            CancelIoEx(pipe_.get(), nullptr);
-            Sleep(5);
+        if (!WriteFile(pipe_.get(), data, static_cast<DWORD>(size > 65536 ? 65536 : size), nullptr, &t.ov)) {
+            const DWORD err = GetLastError();
+            if (err != ERROR_IO_PENDING) return win_error("could not write to the console", err);
+            HANDLE events[2] = {io_.get(), cancel_.get()};
+            if (WaitForMultipleObjects(2, events, FALSE, INFINITE) != WAIT_OBJECT_0) {
+                t.abandon();
+                return size_t{0};
+            }
         }
+        if (!GetOverlappedResult(pipe_.get(), &t.ov, &put, FALSE))
+            return win_error("could not write to the console", GetLastError());
+        return size_t{put};
     }
+
+    void cancel() override { SetEvent(cancel_.get()); }
 
 private:
     Handle pipe_;
-    std::atomic<bool> cancelled_{false};
-    std::atomic<bool> in_write_{false};
+    Handle io_;
+    Handle cancel_;
 };
 
 class WinMaster final : public PtyMaster {
 public:
     WinMaster(std::shared_ptr<Console> console, Handle input, Handle output)
         : console_(std::move(console)), input_(std::move(input)), output_(std::move(output)) {}
-    ~WinMaster() override { console_->close_later(console_); }
+    ~WinMaster() override {
+        // Our pipe ends go first: closing the console waits until its last output was read or
+        // the pipe is broken, and once every reader is gone nobody would read it.
+        input_.reset();
+        output_.reset();
+        console_->close_later(console_);
+    }
 
     Result<void> resize(PtySize size) override { return console_->resize(size); }
 
     Result<std::unique_ptr<PtyReader>> clone_reader() override {
+        auto fail = [](const Error& e) { return e.context("could not clone the console reader"); };
         auto h = duplicate(output_.get());
-        if (!h) return h.error().context("could not clone the console reader");
-        return std::unique_ptr<PtyReader>(new WinReader(std::move(*h)));
+        if (!h) return fail(h.error());
+        auto io = make_event(true);
+        if (!io) return fail(io.error());
+        auto cancel = make_event(true);
+        if (!cancel) return fail(cancel.error());
+        return std::unique_ptr<PtyReader>(new WinReader(std::move(*h), console_, std::move(*io), std::move(*cancel)));
     }
 
     Result<std::unique_ptr<PtyWriter>> take_writer() override {
         if (!input_) return Error("the console writer was already taken");
-        return std::unique_ptr<PtyWriter>(new WinWriter(std::move(input_)));
+        auto io = make_event(true);
+        if (!io) return io.error();
+        auto cancel = make_event(true);
+        if (!cancel) return cancel.error();
+        return std::unique_ptr<PtyWriter>(new WinWriter(std::move(input_), std::move(*io), std::move(*cancel)));
     }
 
 private:
@@ -206,12 +315,6 @@ public:
     Result<std::unique_ptr<ChildProcess>> spawn(const CommandSpec& command) override {
         auto fail = [&](Error e) { return e.context("could not start " + command.program); };
         if (used_) return fail(Error("the console was already used"));
-        HPCON hpc;
-        {
-            std::lock_guard lock(console_->mutex);
-            hpc = console_->hpc;
-        }
-        if (!hpc) return fail(Error("the console is closed"));
 
         std::wstring line = to_wide(windows_command_line(command.program, command.args));
         std::u16string env16 = windows_environment_block(
@@ -229,21 +332,27 @@ public:
             LPPROC_THREAD_ATTRIBUTE_LIST l;
             ~ListGuard() { DeleteProcThreadAttributeList(l); }
         } guard{list};
-        if (!UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_PSEUDOCONSOLE, hpc, sizeof(HPCON), nullptr,
-                                       nullptr))
-            return fail(win_error("could not attach the console", GetLastError()));
 
         STARTUPINFOEXW si{};
         si.StartupInfo.cb = sizeof si;
-        // Without this a parent with redirected standard handles would hand them to the shell
-        // instead of the console.
+        // Empty standard handles: the new process then opens its own on the console. Without the
+        // flag it would be handed this program's standard handles (a pipe or a file when the
+        // output is redirected) and write there instead of to the console.
         si.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
         si.lpAttributeList = list;
         PROCESS_INFORMATION pi{};
-        if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE,
-                            EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT, env.data(),
-                            cwd.empty() ? nullptr : cwd.c_str(), &si.StartupInfo, &pi))
-            return fail(win_error("could not create the process", GetLastError()));
+        {
+            // Held until the process is attached, so the console cannot close under it.
+            std::lock_guard lock(console_->mutex);
+            if (!console_->hpc) return fail(Error("the console is closed"));
+            if (!UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_PSEUDOCONSOLE, console_->hpc, sizeof(HPCON),
+                                           nullptr, nullptr))
+                return fail(win_error("could not attach the console", GetLastError()));
+            if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE,
+                                EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT, env.data(),
+                                cwd.empty() ? nullptr : cwd.c_str(), &si.StartupInfo, &pi))
+                return fail(win_error("could not create the process", GetLastError()));
+        }
         used_ = true;
         CloseHandle(pi.hThread);
         Handle process(pi.hProcess);
@@ -275,23 +384,28 @@ private:
 void ignore_broken_pipe_signal() {}
 
 Result<PtyPair> open_pty(PtySize size) {
-    auto fail = [](const char* what, DWORD code) { return win_error(what, code).context("could not open a console"); };
-    HANDLE in_read = nullptr, in_write = nullptr, out_read = nullptr, out_write = nullptr;
-    if (!CreatePipe(&in_read, &in_write, nullptr, 0)) return fail("CreatePipe", GetLastError());
-    Handle console_in(in_read), our_in(in_write);
-    if (!CreatePipe(&out_read, &out_write, nullptr, 0)) return fail("CreatePipe", GetLastError());
-    Handle our_out(out_read), console_out(out_write);
+    auto fail = [](const Error& e) { return e.context("could not open a console"); };
+    auto input = make_pipe(false);
+    if (!input) return fail(input.error());
+    auto output = make_pipe(true);
+    if (!output) return fail(output.error());
+    auto closed = make_event(true);
+    if (!closed) return fail(closed.error());
 
     auto console = std::make_shared<Console>();
-    HRESULT hr = CreatePseudoConsole(COORD{static_cast<SHORT>(size.columns), static_cast<SHORT>(size.rows)},
-                                     console_in.get(), console_out.get(), 0, &console->hpc);
-    if (FAILED(hr)) return fail("CreatePseudoConsole", static_cast<DWORD>(hr));
-    // The console host holds its own copies of its pipe ends.
-    console_in.reset();
-    console_out.reset();
+    console->closed = std::move(*closed);
+    HRESULT hr = CreatePseudoConsole(cells(size), input->theirs.get(), output->theirs.get(), 0, &console->hpc);
+    if (FAILED(hr)) {
+        console->hpc = nullptr;
+        return fail(win_error("CreatePseudoConsole", static_cast<DWORD>(hr)));
+    }
+    // The console host holds its own copies of its pipe ends; ours of them would keep the output
+    // pipe from ever breaking.
+    input->theirs.reset();
+    output->theirs.reset();
 
     PtyPair pair;
-    pair.master = std::make_unique<WinMaster>(console, std::move(our_in), std::move(our_out));
+    pair.master = std::make_unique<WinMaster>(console, std::move(input->ours), std::move(output->ours));
     pair.slave = std::make_unique<WinSlave>(console);
     return pair;
 }

@@ -30,16 +30,12 @@ Result<std::string> read_all(const fs::path& path) {
     const std::string what = "could not read " + path.string();
     switch (r.status) {
         case platform::FileRead::Status::Read: return std::move(r.bytes);
-        case platform::FileRead::Status::NotRegular: return Error(kNotRegular).context(what);
+        case platform::FileRead::Status::NotRegular:
+            return Error(kNotRegular, ErrorKind::NotRegular).context(what);
         case platform::FileRead::Status::TooLarge: return Error("larger than 256 MiB").context(what);
         case platform::FileRead::Status::Failed: break;
     }
     return Error(r.error).context(what);
-}
-
-bool is_not_regular(const Error& e) {
-    const auto causes = e.causes();
-    return !causes.empty() && causes.back() == kNotRegular;
 }
 
 // The reason alone: the outer message only repeats the path.
@@ -91,7 +87,7 @@ LoadedStore load_store_in(const fs::path& dir) {
             out.note = "loaded " + store.string();
             return out;
         }
-        if (is_not_regular(data.error())) {
+        if (data.error().kind() == ErrorKind::NotRegular) {
             // A FIFO or a device is not a damaged store: there is nothing to keep, and moving it
             // would disturb whatever put it there.
             out.outcome = LoadOutcome::Unreadable;
@@ -119,7 +115,7 @@ LoadedStore load_store_in(const fs::path& dir) {
             out.note = "imported " + legacy.string();
             return out;
         }
-        if (is_not_regular(data.error())) {
+        if (data.error().kind() == ErrorKind::NotRegular) {
             out.outcome = LoadOutcome::Unreadable;
             out.note = unreadable_note(legacy);
             return out;

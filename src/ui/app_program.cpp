@@ -79,7 +79,9 @@ void Program::start() {
             interval_ms, std::make_unique<ResourceSampler>(options_.make_stats(), options_.clock), scheduler_, jobs_);
     };
     ports.updater = &updater_;
+    starting_ = true;
     state_ = launch_app(std::move(loaded), ports, *this, *this);
+    starting_ = false;
     updater_.bind(state_.get());
 }
 
@@ -145,7 +147,10 @@ bool Program::open_main_window(const std::string& window_id, const OpeningBounds
         return false;
     }
     w->raise();
-    w->activateWindow();
+    // At start-up the first window alone takes the keyboard, once all are open (activate()). X
+    // grants an activation asked for before the window is mapped as it maps, so the last window
+    // opened would take the keys otherwise.
+    if (!starting_) w->activateWindow();
     if (MainWindow* old = window(window_id)) closed_windows_.push_back(old);
     windows_[window_id] = w;
     opened_.push_back(window_id);

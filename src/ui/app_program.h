@@ -127,6 +127,8 @@ private:
     std::unique_ptr<AppBindings> bindings_;
     std::function<void()> quit_hook_;
     bool quit_hook_ran_ = false;
+    // The start-up routine is opening the stored windows.
+    bool starting_ = false;
     bool bindings_installed_ = false;
     bool menu_bar_installed_ = false;
     QuitSignals* signals_ = nullptr;

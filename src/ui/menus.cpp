@@ -3,6 +3,8 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include "ui/kit/theme_global.h"
+
 namespace korvix {
 
 const std::vector<MenuModel>& menu_bar_model() {
@@ -26,6 +28,7 @@ const std::vector<MenuModel>& menu_bar_model() {
 
 void build_menu_bar(QMenuBar& bar, const WindowActions& actions) {
     bar.clear();
+    apply_theme_palette(bar);
     for (const MenuModel& menu : menu_bar_model()) {
         // No "&" mnemonics: Alt+letter belongs to the terminal.
         QMenu* m = bar.addMenu(QString::fromStdString(menu.title));

@@ -11,6 +11,7 @@
 #include "terminal/view/view.h"
 #include "ui/kit/overlay.h"
 #include "ui/kit/palette.h"
+#include "ui/kit/parts.h"
 #include "ui/kit/qt_color.h"
 #include "ui/kit/text_input.h"
 #include "ui/kit/theme_global.h"
@@ -125,7 +126,34 @@ void Root::on_mouse_down(QWidget* target, std::optional<QPointF> global) {
     if (!input || !target || target == input || input->isAncestorOf(target) || !isAncestorOf(input)) return;
     // The field passes its own presses on to its parents: such a press is still inside it.
     if (global && input->rect().contains(input->mapFromGlobal(*global).toPoint())) return;
+    // So is a press elsewhere in the card that holds the field (a colour swatch of the pane
+    // editor): the card is still being worked in, and its keys (Esc) must still reach the field.
+    // A press the card's ground ignores reaches the window as well, so it counts by its place.
+    for (QWidget* w = input->parentWidget(); w && w != this; w = w->parentWidget()) {
+        if (!qobject_cast<FloatingPart*>(w)) continue;
+        if (w == target || w->isAncestorOf(target)) return;
+        if (global && w->rect().contains(w->mapFromGlobal(*global).toPoint())) return;
+        break;
+    }
     input->clearFocus();
+}
+
+bool Root::on_key_event(QWidget* receiver, QEvent* event) {
+    // A busy program reads a click and the keys typed right after it in one go, and delivers the
+    // keys before the refresh the click asked for; that refresh may move the focus (the editor
+    // closed, a pane revealed). It runs first, and the key goes where the focus now is.
+    if (!sync_posted_ || !dirty_ || syncing_ || !receiver) return false;
+    // Keys go to the window's focus, or to the window itself while nothing has it.
+    const auto addressee = [this] {
+        QWidget* focus = window()->focusWidget();
+        return focus ? focus : window();
+    };
+    if (receiver != addressee()) return false;
+    sync();
+    QWidget* focus = addressee();
+    if (focus == receiver) return false;
+    QApplication::sendEvent(focus, event);
+    return true;
 }
 
 void Root::on_window_activated() {
@@ -347,17 +375,25 @@ std::set<std::string> Root::focused_panes() const {
 }
 
 void Root::on_focus_changed(QWidget* old, QWidget* now) {
-    if (!now || now->window() != window()) return;
-    for (const std::string& id : state_.terminal_ids()) {
-        TerminalView* view = terminal_view_of(state_, id);
-        if (!view || !(view == now || view->isAncestorOf(now))) continue;
-        // A change inside the same terminal is no news.
-        if (old && (view == old || view->isAncestorOf(old))) return;
-        const Workspace* ws = state_.workspace_of_pane(id);
-        if (ws && ws->activePaneId != id) state_.set_active_pane(id);
-        else request_sync();  // the focused pane is part of the window's record
-        return;
+    // What counts is this window's own focus: switching windows or a popup leaves it where it was,
+    // so coming back is no news. Qt reports the application's focus, so the window's own is kept
+    // here, as seen when a change touched this window.
+    const bool here = now && now->window() == window();
+    if (!here && !(old && old->window() == window())) return;
+    QWidget* before = window_focus_;
+    window_focus_ = window()->focusWidget();
+    if (here) {
+        for (const std::string& id : state_.terminal_ids()) {
+            TerminalView* view = terminal_view_of(state_, id);
+            if (!view || !(view == now || view->isAncestorOf(now))) continue;
+            // A change inside the same terminal is no news.
+            if (before && (view == before || view->isAncestorOf(before))) return;
+            // Also when the pane is the active one already: the operation saves.
+            state_.set_active_pane(id);
+            return;
+        }
     }
+    // The focused pane is part of the window's record.
     if (vm_ && !vm_->focused_panes.empty()) request_sync();
 }
 
@@ -386,7 +422,7 @@ void Root::paintEvent(QPaintEvent*) {
     p.fillRect(rect(), to_qcolor(current_theme().background));
 }
 
-// ---- Capture-phase presses ----
+// ---- Capture-phase presses and keys ----
 
 namespace {
 
@@ -396,14 +432,23 @@ public:
 
 protected:
     bool eventFilter(QObject* obj, QEvent* event) override {
-        const QEvent::Type t = event->type();
-        if ((t == QEvent::MouseButtonPress || t == QEvent::MouseButtonDblClick) && obj->isWidgetType()) {
-            // Ignored presses travel up to the parents and pass here again; setting the same
-            // current window twice is harmless.
-            if (Root* root = Root::of(static_cast<QWidget*>(obj)))
-                root->on_mouse_down(static_cast<QWidget*>(obj), static_cast<QMouseEvent*>(event)->globalPosition());
+        if (!obj->isWidgetType()) return false;
+        switch (event->type()) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonDblClick:
+                // Ignored presses travel up to the parents and pass here again; setting the same
+                // current window twice is harmless.
+                if (Root* root = Root::of(static_cast<QWidget*>(obj)))
+                    root->on_mouse_down(static_cast<QWidget*>(obj), static_cast<QMouseEvent*>(event)->globalPosition());
+                return false;
+            case QEvent::ShortcutOverride:
+            case QEvent::KeyPress:
+            case QEvent::InputMethod:
+                if (Root* root = Root::of(static_cast<QWidget*>(obj)))
+                    return root->on_key_event(static_cast<QWidget*>(obj), event);
+                return false;
+            default: return false;
         }
-        return false;
     }
 };
 

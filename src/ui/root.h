@@ -54,6 +54,9 @@ public:
 
     // Hooks of the window. `target` is the widget the press is for, `global` where it happened.
     void on_mouse_down(QWidget* target = nullptr, std::optional<QPointF> global = std::nullopt);
+    // A key (or input-method text) about to reach `receiver`: brings a pending refresh forward and
+    // hands the key on when that moved the focus. True when the key was handed on.
+    bool on_key_event(QWidget* receiver, QEvent* event);
     void on_window_activated();
     // A move, resize or state change; the rectangle is read once they settle.
     void on_bounds_changed();
@@ -147,10 +150,13 @@ private:
     bool pane_editor_fresh_ = false;
     SettingInputs* setting_inputs_ = nullptr;
     std::optional<Theme> palette_theme_;
+    // The window's focus widget as last seen by on_focus_changed.
+    QPointer<QWidget> window_focus_;
 };
 
 // Every mouse press (and double click) anywhere in a main window makes that window the current one
-// before any control sees the press. Installed once on the application.
+// before any control sees the press, and every key reaches the window's focus as the last input
+// left it (Root::on_key_event). Installed once on the application.
 void install_press_capture(QCoreApplication* app);
 
 }  // namespace korvix

@@ -1,5 +1,7 @@
 #pragma once
-// Failures travel as values: an outer message and the chain of causes below it.
+// Failures travel as values: an outer message, the chain of causes below it, and a kind for the
+// failures callers must tell apart.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -8,19 +10,29 @@
 
 namespace korvix {
 
+// What went wrong, where a caller acts on it; the messages are for people only.
+enum class ErrorKind : uint8_t {
+    Other,
+    NotRegular,  // the path leads to something that is not a regular file (a folder, a FIFO, a device)
+};
+
 class Error {
 public:
     Error() = default;
-    explicit Error(std::string message) : messages_{std::move(message)} {}
+    explicit Error(std::string message, ErrorKind kind = ErrorKind::Other)
+        : messages_{std::move(message)}, kind_(kind) {}
 
-    // Wraps this failure in an outer message; the old text becomes its first cause.
+    // Wraps this failure in an outer message; the old text becomes its first cause. The kind stays.
     Error context(std::string outer) const {
         Error e;
+        e.kind_ = kind_;
         e.messages_.reserve(messages_.size() + 1);
         e.messages_.push_back(std::move(outer));
         e.messages_.insert(e.messages_.end(), messages_.begin(), messages_.end());
         return e;
     }
+
+    ErrorKind kind() const { return kind_; }
 
     const std::string& message() const {
         static const std::string empty;
@@ -42,6 +54,7 @@ public:
 
 private:
     std::vector<std::string> messages_;
+    ErrorKind kind_ = ErrorKind::Other;
 };
 
 template <class T>

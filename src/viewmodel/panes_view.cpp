@@ -135,13 +135,29 @@ ParkedViewModel build_parked_view(const Workspace& workspace, const std::map<std
 }
 
 std::optional<bool> FolderChecks::known(const std::string& path) const {
-    auto it = states_.find(path);
-    return it == states_.end() ? std::nullopt : it->second;
+    auto it = checks_.find(path);
+    return it == checks_.end() ? std::nullopt : it->second.answer;
 }
 
-bool FolderChecks::begin(const std::string& path) { return states_.try_emplace(path).second; }
+bool FolderChecks::begin(const std::string& path) {
+    Check& c = checks_[path];
+    if (c.running || c.this_round) return false;
+    c.running = c.this_round = true;
+    ++started_;
+    return true;
+}
 
-void FolderChecks::finish(const std::string& path, bool is_folder) { states_[path] = is_folder; }
+void FolderChecks::finish(const std::string& path, bool is_folder) {
+    Check& c = checks_[path];
+    c.answer = is_folder;
+    c.running = false;
+}
+
+void FolderChecks::new_round() {
+    // A check still running answers for the new round too.
+    for (auto& [path, c] : checks_)
+        if (!c.running) c.this_round = false;
+}
 
 // ---- Update banner ----
 

@@ -124,19 +124,31 @@ ParkedViewModel build_parked_view(const Workspace& workspace, const std::map<std
 // "Launch 1 terminal", "Launch 3 terminals", "Launch 0 terminals".
 std::string launch_label(size_t panes);
 
-// Remembers which folders exist, one check per folder for as long as it lives. The caller runs
-// the checks (off the UI thread) and reports them back.
+// Remembers which folders exist: one check per folder in each round. A new round (the view shown
+// again) lets every folder be checked once more, since folders come and go; an answer stays until
+// the next check replaces it, and a check still running counts for the new round as well, so a
+// hanging one is never joined by another. The caller runs the checks (off the UI thread) and
+// reports them back.
 class FolderChecks {
 public:
-    // The answer, when a check has finished.
+    // The latest answer, when a check has finished.
     std::optional<bool> known(const std::string& path) const;
-    // True when no check of the path has started yet; it counts as started from now on.
+    // True when no check of the path has started in this round and none is running; it counts as
+    // started from now on.
     bool begin(const std::string& path);
     void finish(const std::string& path, bool is_folder);
-    size_t started() const { return states_.size(); }
+    void new_round();
+    // Checks started so far, over all rounds.
+    size_t started() const { return started_; }
 
 private:
-    std::map<std::string, std::optional<bool>> states_;
+    struct Check {
+        std::optional<bool> answer;
+        bool running = false;
+        bool this_round = false;
+    };
+    std::map<std::string, Check> checks_;
+    size_t started_ = 0;
 };
 
 // ---- Update banner ----

@@ -211,7 +211,7 @@ TEST(PanesView, ParkedViewRows) {
     EXPECT_FALSE(build_parked_view(workspace({}, true), {}, exists).can_launch);
 }
 
-// One check per folder, however often the view asks; answers stay until the checks go.
+// One check per folder in a round, however often the view asks; answers stay until the checks go.
 TEST(PanesView, FolderChecksStartOncePerFolder) {
     FolderChecks checks;
     EXPECT_TRUE(checks.begin("/a"));
@@ -224,6 +224,27 @@ TEST(PanesView, FolderChecksStartOncePerFolder) {
     checks.finish("/b", false);
     EXPECT_EQ(checks.known("/b"), false);
     EXPECT_EQ(checks.started(), 2u);
+}
+
+// A new round checks every folder once more and keeps the last answer until the new one comes; a
+// check still running from before is not joined by a second one.
+TEST(PanesView, FolderChecksCheckAgainInANewRound) {
+    FolderChecks checks;
+    ASSERT_TRUE(checks.begin("/gone"));
+    checks.finish("/gone", true);
+    ASSERT_TRUE(checks.begin("/hangs"));
+    checks.new_round();
+    EXPECT_TRUE(checks.begin("/gone"));
+    EXPECT_FALSE(checks.begin("/gone"));
+    EXPECT_EQ(checks.known("/gone"), true) << "the old answer until the new one";
+    checks.finish("/gone", false);
+    EXPECT_EQ(checks.known("/gone"), false);
+    EXPECT_FALSE(checks.begin("/hangs")) << "still running";
+    checks.finish("/hangs", true);
+    EXPECT_FALSE(checks.begin("/hangs")) << "that check counted for this round";
+    checks.new_round();
+    EXPECT_TRUE(checks.begin("/hangs"));
+    EXPECT_EQ(checks.started(), 4u);
 }
 
 TEST(PanesView, UpdateBannerByStatus) {

@@ -175,6 +175,45 @@ TEST_F(StoreFileTest, StoreThatIsNotARegularFileIsLeftInPlace) {
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status(legacy())));
 }
 
+// The load tells a path that is no regular file from a damaged store by the failure's kind, set
+// where the read fails and kept through every outer message; the text stays the same.
+TEST_F(StoreFileTest, ReadFailuresCarryTheirKind) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        ErrorKind kind;
+        std::string text;  // empty: only the kind is checked
+    };
+    const fs::path p = store();
+    const std::vector<Case> cases = {
+        {"fifo", [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); }, ErrorKind::NotRegular,
+         "could not read " + p.string() + ": not a regular file"},
+        {"folder", [](const fs::path& f) { fs::create_directories(f); }, ErrorKind::NotRegular,
+         "could not read " + p.string() + ": not a regular file"},
+        {"damaged", [](const fs::path& f) { write(f, "{\"settings\": "); }, ErrorKind::Other, ""},
+        {"too large", [](const fs::path& f) {
+             write(f, "{}");
+             fs::resize_file(f, kStoreSizeLimit + 1);
+         },
+         ErrorKind::Other, "could not read " + p.string() + ": larger than 256 MiB"},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        c.make(p);
+        const auto r = read_store_file(p);
+        ASSERT_FALSE(r.ok()) << c.name;
+        EXPECT_EQ(r.error().kind(), c.kind) << c.name;
+        if (!c.text.empty()) {
+            EXPECT_EQ(r.error().text(), c.text) << c.name;
+        }
+        const Error outer = r.error().context("one").context("two");
+        EXPECT_EQ(outer.kind(), c.kind) << c.name;
+        EXPECT_EQ(outer.text(), "two: one: " + r.error().text()) << c.name;
+    }
+    EXPECT_EQ(Error("plain").kind(), ErrorKind::Other);
+}
+
 TEST_F(StoreFileTest, StoreAboveTheSizeLimitIsSetAsideUnread) {
     fs::create_directories(dir_);
     {

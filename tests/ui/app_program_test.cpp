@@ -218,6 +218,41 @@ TEST_F(ProgramTest, MenusStandApartFromWhatIsBehindThem) {
     }
 }
 
+// The menu bar takes the theme's colours the moment a theme is chosen, in every open window and in
+// a window opened later, as a window that starts in that theme has them.
+TEST_F(ProgramTest, MenuBarFollowsAThemeChosenLater) {
+    ProgramOptions o = options();
+    o.system_is_light = [] { return true; };
+    start(std::move(o));
+    program->dispatch(Action::NewWindow, "main");
+    settle();
+    auto expect_bar_in_theme = [this](const char* id, const char* when) {
+        const Theme& t = current_theme();
+        const QColor panel = to_qcolor(mix_colors(t.background, t.text, 0.07f));
+        ASSERT_NE(window(id), nullptr) << id;
+        QMenuBar* bar = window(id)->menuBar();
+        EXPECT_EQ(bar->palette().color(QPalette::Window), panel) << id << " " << when;
+        EXPECT_EQ(bar->palette().color(QPalette::ButtonText), to_qcolor(t.text)) << id << " " << when;
+        // Past the last menu title the bar is bare: its background is the panel colour.
+        const QImage img = bar->grab().toImage();
+        const QColor got = img.pixelColor(img.width() - 10, img.height() / 2);
+        EXPECT_LE(std::abs(got.red() - panel.red()) + std::abs(got.green() - panel.green()) +
+                      std::abs(got.blue() - panel.blue()),
+                  12)
+            << id << " " << when << " " << got.name().toStdString() << " vs " << panel.name().toStdString();
+    };
+    for (const ThemeMode mode : {ThemeMode::Dark, ThemeMode::Light, ThemeMode::Dark}) {
+        state().set_theme(mode);
+        ASSERT_EQ(current_theme().is_dark, mode == ThemeMode::Dark);
+        // Not left to the windows' next refresh.
+        for (const char* id : {"main", "w2"}) expect_bar_in_theme(id, "at once");
+        settle();
+        for (const char* id : {"main", "w2"}) expect_bar_in_theme(id, "after a refresh");
+    }
+    program->dispatch(Action::NewWindow, "main");
+    expect_bar_in_theme("w3", "new window");
+}
+
 TEST_F(ProgramTest, MenuItemsRunTheirCommands) {
     start();
     MainWindow* w = window("main");

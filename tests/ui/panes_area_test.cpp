@@ -6,6 +6,7 @@
 #include "panes_test_util.h"
 #include "ui/panes/pane_cell.h"
 #include "ui/panes/panes_header.h"
+#include "ui/panes/panes_parts.h"
 #include "ui/panes/split_view.h"
 
 namespace korvix::uitest {
@@ -369,6 +370,85 @@ TEST_F(PanesTest, ParkedViewListsFoldersAndLaunches) {
     sync();
     EXPECT_EQ(area->body(), PanesBody::Split);
     EXPECT_NE(find("pane:2"), nullptr);
+}
+
+// A folder deleted (or made) while the parked view was not shown is checked again, in the
+// background, when it shows again: after another body, and after another parked workspace.
+TEST_F(PanesTest, ParkedViewChecksTheFoldersAgainWhenShownAgain) {
+    Workspace parked = workspace("w1", {pane("p1")}, "main", true);
+    Workspace other = workspace("w2", {pane("p2")}, "main", true);
+    Workspace live = workspace("w3", {pane("p3")});
+    StoreData data = store_with({parked, other, live}, {{"main", "w1"}});
+    data.paneCwds = {{"p1", "/home/u/api"}};
+    h.files.dirs = {"/home/u/api"};
+    start(data);
+    auto folder_shown = [&](bool shown) {
+        return QTest::qWaitFor([&] {
+            sync();
+            const auto& rows = area->parked_view()->model().rows;
+            return !rows.empty() && rows[0].folder.has_value() == shown && (find("parked-folder:0") != nullptr) == shown;
+        }, 5000);
+    };
+    ASSERT_TRUE(folder_shown(true));
+    EXPECT_EQ(probes.load(), 1);
+
+    struct Step {
+        const char* away;  // what is shown meanwhile
+        std::function<void()> go_away, come_back;
+    };
+    const std::vector<Step> steps = {
+        {"a live workspace", [&] { state->select_workspace("w3"); }, [&] { state->select_workspace("w1"); }},
+        {"another parked workspace", [&] { state->select_workspace("w2"); }, [&] { state->select_workspace("w1"); }},
+        {"the settings page",
+         [&] {
+             state->set_current_window("main");
+             state->toggle_settings_page();
+         },
+         [&] { state->close_settings_page(); }},
+    };
+    bool exists = true;
+    for (const Step& step : steps) {
+        step.go_away();
+        sync();
+        exists = !exists;
+        if (exists) h.files.dirs.insert("/home/u/api");
+        else h.files.dirs.erase("/home/u/api");
+        const int before = probes.load();
+        step.come_back();
+        sync();
+        ASSERT_EQ(area->body(), PanesBody::Parked) << step.away;
+        EXPECT_TRUE(folder_shown(exists)) << step.away;
+        for (int i = 0; i < 3; ++i) sync();
+        EXPECT_EQ(probes.load() - before, 1) << step.away << ": one check, and only when shown again";
+    }
+}
+
+// A long note takes the height of its lines at the width it is drawn at, in a wide window and a
+// narrow one, with no blank space under it.
+TEST_F(PanesTest, ParkedNoteIsAsHighAsItsLines) {
+    Workspace ws = workspace("w1", {pane("p1"), pane("p2")}, "main", true);
+    std::string note;
+    for (int i = 0; i < 12; ++i) note += "Rebuilding the index after the schema change, then checking the replicas. ";
+    ws.panes[0].note = note;
+    start(store_with({ws}));
+    for (const QSize size : {QSize(1000, 700), QSize(520, 400)}) {
+        window->resize(size);
+        for (int i = 0; i < 3; ++i) sync();
+        QWidget* row = find("parked-row:0");
+        ASSERT_NE(row, nullptr);
+        auto* text = row->findChild<TextBlock*>(QStringLiteral("parked-note"));
+        ASSERT_NE(text, nullptr);
+        EXPECT_GT(text->heightForWidth(text->width()), 40) << "several lines at " << size.width();
+        EXPECT_EQ(text->height(), text->heightForWidth(text->width())) << size.width();
+        // Below the note: the row's 12 px padding and nothing else.
+        EXPECT_EQ(row->height() - text->mapTo(row, QPoint(0, text->height())).y(), 12) << size.width();
+        // Nor under the list: what scrolls is as high as its content (or fills the view).
+        QWidget* content = find("parked-content");
+        auto* view = qobject_cast<QScrollArea*>(find("parked-view"));
+        ASSERT_TRUE(content && view);
+        EXPECT_EQ(content->height(), std::max(view->viewport()->height(), content->heightForWidth(content->width())))
+            << size.width();
+    }
 }
 
 // A folder check that hangs (an unreachable drive) holds neither the window nor a second check.

@@ -32,12 +32,14 @@ public:
             return true;
         };
         auto started = started_views;
-        // Real terminal views, fed by nothing: no shell runs.
-        o.start_terminal = [started](const TerminalSettings&, const Theme&, const std::string&, const std::string& pane,
-                                     std::function<void()>) -> Result<std::unique_ptr<TerminalSession>> {
+        auto typed = typed_;
+        // Real terminal views, fed by nothing: no shell runs; what they would write is kept.
+        o.start_terminal = [started, typed](const TerminalSettings&, const Theme&, const std::string&,
+                                            const std::string& pane,
+                                            std::function<void()>) -> Result<std::unique_ptr<TerminalSession>> {
             session::TerminalConfig config;
             config.font_family = "DejaVu Sans Mono";
-            auto* view = new TerminalView(config, nullptr, [](std::string_view) {});
+            auto* view = new TerminalView(config, nullptr, [typed, pane](std::string_view bytes) { (*typed)[pane] += bytes; });
             (*started)[pane].push_back(view);
             return std::unique_ptr<TerminalSession>(std::make_unique<ViewTerminalSession>(nullptr, view));
         };
@@ -79,6 +81,7 @@ public:
     }
 
     std::shared_ptr<std::vector<std::string>> revealed_ = std::make_shared<std::vector<std::string>>();
+    std::shared_ptr<std::map<std::string, std::string>> typed_ = std::make_shared<std::map<std::string, std::string>>();
     std::shared_ptr<std::map<std::string, std::vector<TerminalView*>>> started_views =
         std::make_shared<std::map<std::string, std::vector<TerminalView*>>>();
 };
@@ -145,6 +148,142 @@ TEST_F(PanesWindowTest, TheEditorsFieldsApplyAsYouType) {
     EXPECT_EQ(state().editing(), std::nullopt);
     EXPECT_EQ(find_element(root(), "pane-editor"), nullptr);
     EXPECT_EQ(window("main")->focusWidget(), view("pa3"));
+}
+
+// A press anywhere in the editor card (a colour, the no-colour button, the card's own padding)
+// leaves the focus in its field, so Esc, sent as the window system sends keys, still closes it.
+TEST_F(PanesWindowTest, APressInsideTheEditorKeepsTheFieldsFocus) {
+    struct Case {
+        const char* name;
+        std::function<QPoint(QWidget* card)> at;
+        std::optional<PaneColor> color;  // the pane's colour after the press
+    };
+    const std::vector<Case> cases = {
+        {"a swatch", [this](QWidget*) { return at(el("swatch:4")); }, PaneColor::Orange},
+        {"no color", [this](QWidget*) { return at(el("no-color")); }, std::nullopt},
+        {"the card's padding", [this](QWidget* card) { return card->mapTo(window("main"), QPoint(4, 4)); },
+         PaneColor::Rose},
+    };
+    for (const Case& c : cases) {
+        state().set_pane_color("pa3", PaneColor::Rose);
+        click(el("pane-title:2"));
+        QWidget* card = find_element(root(), "pane-editor");
+        ASSERT_NE(card, nullptr) << c.name;
+        auto* name = qobject_cast<TextInput*>(find_element(root(), "pane-name-input"));
+        ASSERT_EQ(window("main")->focusWidget(), name) << c.name;
+        QTest::mouseClick(handle(), Qt::LeftButton, {}, c.at(card));
+        settle();
+        EXPECT_EQ(window("main")->focusWidget(), name) << c.name;
+        EXPECT_NE(find_element(root(), "pane-editor"), nullptr) << c.name;
+        EXPECT_EQ(state().find_workspace("wa")->panes[2].color, c.color) << c.name;
+        QTest::keyClick(handle(), Qt::Key_Escape);
+        settle();
+        EXPECT_EQ(state().editing(), std::nullopt) << c.name;
+        EXPECT_EQ(find_element(root(), "pane-editor"), nullptr) << c.name;
+        EXPECT_EQ(window("main")->focusWidget(), view("pa3")) << c.name;
+    }
+    // A press in the note field moves the focus there, and Esc closes from there as well.
+    click(el("pane-title:2"));
+    auto* note = qobject_cast<TextInput*>(find_element(root(), "pane-note-input"));
+    ASSERT_NE(note, nullptr);
+    click(note);
+    EXPECT_EQ(window("main")->focusWidget(), note);
+    QTest::keyClick(handle(), Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(find_element(root(), "pane-editor"), nullptr);
+}
+
+// Focus moving into a terminal makes its pane the active one and saves, also when it was the
+// active one already; coming back to the window (its focus unchanged) is no news.
+TEST_F(PanesWindowTest, FocusEnteringTheActiveTerminalSaves) {
+    auto no_save_pending = [this] { return wait_until([this] { return !state().save_pending(); }, 5000); };
+    ASSERT_EQ(window("main")->focusWidget(), view("pa1"));
+    ASSERT_EQ(state().find_workspace("wa")->activePaneId, "pa1");
+    view("pa1")->clearFocus();
+    settle();
+    ASSERT_TRUE(no_save_pending());
+    view("pa1")->setFocus(Qt::MouseFocusReason);
+    settle();
+    EXPECT_TRUE(state().save_pending()) << "focus entered the active terminal";
+    EXPECT_EQ(state().find_workspace("wa")->activePaneId, "pa1");
+
+    // Another pane's terminal: it becomes the active pane.
+    ASSERT_TRUE(no_save_pending());
+    view("pa2")->setFocus(Qt::MouseFocusReason);
+    settle();
+    EXPECT_TRUE(state().save_pending());
+    EXPECT_EQ(state().find_workspace("wa")->activePaneId, "pa2");
+
+    // A second window takes the focus and gives it back: this window's focus never moved.
+    ASSERT_TRUE(no_save_pending());
+    QWidget other;
+    other.setFocusPolicy(Qt::StrongFocus);
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    other.setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), &other);
+    window("main")->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window("main")));
+    ASSERT_EQ(QApplication::focusWidget(), view("pa2"));
+    settle();
+    EXPECT_FALSE(state().save_pending()) << "the window's focus did not change";
+}
+
+// A busy program reads a click (or Esc) and the keys typed right after it in one go, and handles
+// them one after the other before any refresh runs. The keys still go where that input moved the
+// focus, never to the field or terminal that had it before.
+TEST_F(PanesWindowTest, KeysTypedRightAfterAnInputFollowWhereItMovedTheFocus) {
+    struct Case {
+        const char* name;
+        std::function<void()> before;            // settled
+        std::function<void()> input;             // not settled: the keys follow at once
+        std::string pane;                        // the terminal that gets the keys
+    };
+    auto press_at = [this](QPoint p) {
+        const QPointF global = handle()->mapToGlobal(QPointF(p));
+        qt_handleMouseEvent(handle(), QPointF(p), global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress, {},
+                            ++QTest::lastMouseTimestamp);
+        qt_handleMouseEvent(handle(), QPointF(p), global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease, {},
+                            ++QTest::lastMouseTimestamp);
+        QTest::lastMouseTimestamp += QTest::mouseDoubleClickInterval;
+    };
+    // 2 px into the header's left margin: the cell's own ground, not its title.
+    auto header_ground = [this](int index) {
+        QWidget* header = el(QString("pane-header:%1").arg(index));
+        return header->mapTo(window("main"), QPoint(2, header->height() / 2));
+    };
+    const std::vector<Case> cases = {
+        {"a click out of the editor", [this] { click(el("pane-title:0")); }, [&] { press_at(at(view("pa2"))); }, "pa1"},
+        {"Esc in the editor", [this] { click(el("pane-title:2")); },
+         [this] {
+             qt_handleKeyEvent(handle(), QEvent::KeyPress, Qt::Key_Escape, {});
+             qt_handleKeyEvent(handle(), QEvent::KeyRelease, Qt::Key_Escape, {});
+         },
+         "pa3"},
+        {"a click on another pane's header", [this] { click(view("pa1")); }, [&] { press_at(header_ground(3)); }, "pa4"},
+    };
+    for (const Case& c : cases) {
+        c.before();
+        typed_->clear();
+        const auto names = [this] {
+            std::vector<std::string> out;
+            for (const Pane& p : state().find_workspace("wa")->panes) out.push_back(p.name);
+            return out;
+        }();
+        c.input();
+        for (const char* k : {"c", "d"}) {
+            qt_handleKeyEvent(handle(), QEvent::KeyPress, k[0] - 'a' + Qt::Key_A, {}, QString::fromLatin1(k));
+            qt_handleKeyEvent(handle(), QEvent::KeyRelease, k[0] - 'a' + Qt::Key_A, {}, QString::fromLatin1(k));
+        }
+        settle();
+        EXPECT_EQ(*typed_, (std::map<std::string, std::string>{{c.pane, "cd"}})) << c.name;
+        EXPECT_EQ(window("main")->focusWidget(), view(c.pane)) << c.name;
+        EXPECT_EQ(state().editing(), std::nullopt) << c.name;
+        std::vector<std::string> after;
+        for (const Pane& p : state().find_workspace("wa")->panes) after.push_back(p.name);
+        EXPECT_EQ(after, names) << c.name << ": no key renamed a pane";
+    }
 }
 
 // A click outside the open editor closes it; a click on the layout button of an open picker

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QEnterEvent>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QImage>
 #include <QTest>
 #include <memory>
@@ -355,6 +356,69 @@ TEST(TipBubbles, ToolTipEventsShowTheProgramsBubbleInsideTheWindow) {
     leave(b);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(host.findChild<Tip*>("tip"), nullptr);
+}
+
+// A note of several lines, one of them longer than the window is wide, shows whole: a line per
+// line break, the long one wrapped between words, the bubble inside the window.
+TEST(TipBubbles, ANoteShowsWholeOverSeveralLinesWithinTheWindow) {
+    install_theme(Theme::dark());
+    install_tip_bubbles(qApp);
+    Part host;
+    host.set_background(&Theme::background);
+    host.resize(360, 300);
+    auto* title = new Part(&host);
+    title->setGeometry(200, 10, 150, 28);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    auto show_tip = [&](const QString& text) {
+        title->setToolTip(text);
+        QHelpEvent help(QEvent::ToolTip, QPoint(100, 5), title->mapToGlobal(QPoint(100, 5)));
+        QApplication::sendEvent(title, &help);
+        return host.findChild<Tip*>("tip");
+    };
+    QFont font = QGuiApplication::font();
+    font.setPixelSize(12);
+    const QFontMetricsF fm(font);
+    const qreal line = fm.height();
+
+    // Two short lines: two lines high, as wide as the longer one, which ends inside the bubble.
+    Tip* tip = show_tip("fix the parser\nthen docs");
+    ASSERT_NE(tip, nullptr);
+    EXPECT_GE(tip->height(), 2 * line + 8);
+    EXPECT_LT(tip->height(), 3 * line + 8);
+    EXPECT_GE(tip->width(), fm.horizontalAdvance("fix the parser") + 16);
+    EXPECT_LT(tip->width(), fm.horizontalAdvance("fix the parser then docs") + 16);
+
+    // A long line wraps within the window, and every line holds text: none is cut off.
+    const QString note = QStringLiteral(
+        "Refactor the session restore so that parked workspaces keep their folders and notes across restarts\n"
+        "next: check the updater feed\nthen release");
+    tip = show_tip(note);
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(tip->text(), note);
+    EXPECT_TRUE(host.rect().contains(tip->geometry()));
+    EXPECT_LE(tip->width(), host.width() - 16);
+    EXPECT_GE(tip->height(), 5 * line + 8);
+    EXPECT_EQ(tip->height(), tip->heightForWidth(tip->width()));
+    const QImage img = tip->grab().toImage();
+    const QColor bg = to_qcolor(floating_background().resolve(current_theme()));
+    const int lines = static_cast<int>((tip->height() - 8) / line);
+    for (int k = 0; k < lines; ++k) {
+        int ink = 0;
+        for (int y = 4 + static_cast<int>(k * line); y < 4 + static_cast<int>((k + 1) * line); ++y)
+            for (int x = 8; x < img.width() - 8; ++x) {
+                const QColor c = img.pixelColor(x, y);
+                ink += std::abs(c.red() - bg.red()) + std::abs(c.green() - bg.green()) > 30 ? 1 : 0;
+            }
+        EXPECT_GT(ink, 5) << "line " << k;
+    }
+    // Nothing is drawn into the right padding: no line runs past the bubble's text width.
+    for (int y = 7; y < img.height() - 7; ++y)
+        for (int x = img.width() - 6; x < img.width() - 2; ++x) {
+            const QColor c = img.pixelColor(x, y);
+            ASSERT_LE(std::abs(c.red() - bg.red()) + std::abs(c.green() - bg.green()), 30) << x << "," << y;
+        }
+    leave(title);
 }
 
 TEST(ShortcutTooltip, NamesTheShortcut) {

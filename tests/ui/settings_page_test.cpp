@@ -277,6 +277,47 @@ TEST_F(SettingsPageTest, UpdatesSectionFollowsTheStatus) {
     EXPECT_TRUE(h.updater.checks.empty());
 }
 
+// A long failure message wraps within the status control; the row's label and hint keep room to be
+// read, and nothing runs past the page.
+TEST_F(SettingsPageTest, ALongUpdateFailureWrapsBesideAReadableLabel) {
+    start();
+    go(SettingsSection::Updates);
+    state->set_update_status(UpdateStatus::Failed{
+        "could not reach https://updates.korvix.example/feeds/stable/linux-x86_64/latest.json after three "
+        "attempts: the connection was refused by the server, which may be down for maintenance"});
+    for (const int width : {1000, 760}) {
+        win().host->resize(width, 700);
+        sync();
+        // A new size climbs the nested layouts one level per round of events.
+        for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+        auto* status = qobject_cast<Part*>(find("update-status"));
+        ASSERT_NE(status, nullptr);
+        SettingRow* row = nullptr;
+        for (QWidget* w = status; w && !row; w = w->parentWidget()) row = qobject_cast<SettingRow*>(w);
+        ASSERT_NE(row, nullptr);
+        ASSERT_EQ(row->label()->text(), "Status");
+        ASSERT_NE(row->hint(), nullptr);
+        QFont font = QGuiApplication::font();
+        font.setPixelSize(13);
+        const QFontMetricsF fm(font);
+        // The label shows whole and its hint keeps a readable measure.
+        EXPECT_GE(row->label()->width(), fm.horizontalAdvance("Status")) << width;
+        EXPECT_GE(row->hint()->width(), kLabelColumnMinWidth) << width;
+        // The message wraps within the control's width, every line of it shown.
+        EXPECT_LE(status->width(), 300) << width;
+        EXPECT_GE(status->height(), 3 * static_cast<int>(fm.height())) << width;
+        EXPECT_GE(status->height(), status->heightForWidth(status->width())) << width;
+        QWidget* block = find("settings-block");
+        const QRect in_block(status->mapTo(block, QPoint(0, 0)), status->size());
+        EXPECT_LE(in_block.right(), block->width()) << width;
+        EXPECT_GE(in_block.left(), row->hint()->mapTo(block, QPoint(row->hint()->width(), 0)).x()) << width;
+        // The buttons stay under the message.
+        QWidget* check = find("check-now");
+        ASSERT_NE(check, nullptr);
+        EXPECT_GE(check->mapTo(block, QPoint(0, 0)).y(), in_block.bottom()) << width;
+    }
+}
+
 TEST_F(SettingsPageTest, ResetKeepsWorkspacesAndItsConfirmationOutlivesThePage) {
     StoreData data = store_with({workspace("wA", {pane("a1"), pane("a2")}), workspace("wB", {pane("b1")})});
     data.settings.appearance.theme = ThemeMode::Dark;

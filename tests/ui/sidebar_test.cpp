@@ -389,6 +389,50 @@ TEST_F(SidebarTest, ParkLaunchAndFolderItems) {
     EXPECT_EQ(state().find_workspace("wb")->folder, "");
 }
 
+// Without a folder the menu says so in a sentence that wraps inside the card, which grows to hold
+// it; a folder is one line cut with an ellipsis.
+TEST_F(SidebarTest, MenuFolderLineWrapsTheSentenceAndCutsAFolder) {
+    QFont font = QGuiApplication::font();
+    font.setPixelSize(11);
+    const QFontMetricsF fm(font);
+    auto check_card = [&](const char* what) -> Part* {
+        QWidget* card = el("workspace-menu");
+        Part* line = part(root(), "folder-line");
+        EXPECT_TRUE(card && line) << what;
+        if (!card || !line) return nullptr;
+        // Every entry lies inside the card, one under the other.
+        int bottom = 0;
+        for (QWidget* w : card->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (!w->isVisible() || w == qobject_cast<FloatingPart*>(card)->shadow_widget()) continue;
+            EXPECT_TRUE(card->rect().contains(w->geometry())) << what << " " << w->objectName().toStdString();
+            EXPECT_GE(w->y(), bottom) << what << " " << w->objectName().toStdString();
+            bottom = w->geometry().bottom() + 1;
+        }
+        return line;
+    };
+
+    click(el("ws-menu:1"));
+    Part* line = check_card("no folder");
+    ASSERT_NE(line, nullptr);
+    const QString sentence = QStringLiteral("Not set. New terminals start in your home folder.");
+    EXPECT_EQ(line->text(), sentence);
+    const qreal inner = line->width() - 16;
+    ASSERT_GT(fm.horizontalAdvance(sentence), inner) << "the case needs a sentence wider than the card";
+    // Two lines and the padding below, no more than the wrapped sentence needs.
+    EXPECT_GE(line->height(), static_cast<int>(2 * fm.height()) + 4);
+    EXPECT_EQ(line->height(), line->heightForWidth(line->width()));
+    const int wrapped = line->height();
+    click(el("ws-menu:1"));
+
+    state().set_workspace_folder("wb", "/home/u/projects/a-folder-with-a-rather-long-name/and/deeper/still");
+    settle();
+    click(el("ws-menu:1"));
+    line = check_card("folder");
+    ASSERT_NE(line, nullptr);
+    EXPECT_FALSE(line->hasHeightForWidth());
+    EXPECT_LT(line->height(), wrapped);
+}
+
 TEST_F(SidebarTest, HideTheSidebarAndFooterControls) {
     click(el("open-settings"));
     EXPECT_TRUE(state().settings_open("main"));

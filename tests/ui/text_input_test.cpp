@@ -496,6 +496,41 @@ TEST_F(TextInputTest, PlaceholderShowsOnlyWhileEmpty) {
     EXPECT_EQ(ink(), 0);
 }
 
+// The note field's placeholder is longer than the field is wide: it wraps between words over the
+// field's rows, each line within the padding, none cut inside a word.
+TEST_F(TextInputTest, MultiLinePlaceholderWrapsBetweenWords) {
+    const QColor bg = to_qcolor(Theme::dark().background);
+    // Pixels of row k (18 px rows below the 1 px border and 4 px padding) that are not background.
+    auto ink_in_row = [this, &bg](int k, int x0, int x1) {
+        const QImage img = field->grab().toImage();
+        int n = 0;
+        for (int x = x0; x < x1; ++x)
+            for (int y = 5 + 18 * k; y < 5 + 18 * (k + 1); ++y) n += near(img.pixelColor(x, y), bg, 2) ? 0 : 1;
+        return n;
+    };
+    for (const int host_width : {320, 200}) {
+        adopt(new_pane_note_input(""));
+        host->resize(host_width, 200);
+        QCoreApplication::processEvents();
+        const QString placeholder = field->placeholder();
+        const qreal content = field->width() - 18;
+        const QFontMetricsF fm(field->font());
+        ASSERT_GT(fm.horizontalAdvance(placeholder), content) << "the case needs a placeholder wider than the field";
+        const QStringList lines = field->placeholder_lines();
+        ASSERT_GE(lines.size(), 2) << host_width;
+        ASSERT_LE(lines.size(), field->rows());
+        for (const QString& line : lines) EXPECT_LE(fm.horizontalAdvance(line), content) << line.toStdString();
+        // Broken only at spaces: the words come back whole.
+        EXPECT_EQ(lines.join(' ').simplified(), placeholder) << host_width;
+        // Each line is drawn in its own row, and nothing runs into the right padding.
+        for (qsizetype k = 0; k < lines.size(); ++k) EXPECT_GT(ink_in_row(static_cast<int>(k), 9, field->width() - 9), 10) << k;
+        EXPECT_EQ(ink_in_row(0, field->width() - 8, field->width() - 2), 0);
+    }
+    // A single-line field keeps its placeholder on its one line.
+    make("", false, false, QStringLiteral("What are you working on? Where did you leave off?"));
+    EXPECT_EQ(field->placeholder_lines(), QStringList{field->placeholder()});
+}
+
 TEST(TextInputFields, TheProgramsFieldsAreBuiltAsTheyAreUsed) {
     install_theme(Theme::light());
     std::unique_ptr<TextInput> rename(new_rename_input("Work"));

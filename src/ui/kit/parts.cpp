@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "ui/kit/qt_color.h"
+#include "ui/kit/text_wrap.h"
 #include "ui/kit/theme_global.h"
 
 namespace korvix {
@@ -44,6 +45,15 @@ Hsla ThemeColor::resolve(const Theme& theme) const { return fn_ ? fn_(theme) : H
 ThemeColor floating_background() { return ThemeColor::mix(&Theme::background, &Theme::text, 0.07f); }
 
 // ---- Part ----
+
+namespace {
+// One line is drawn with a line break as a space, so it is measured with one too.
+QString one_line(QString text) {
+    for (QChar& c : text)
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r')) c = QLatin1Char(' ');
+    return text;
+}
+}  // namespace
 
 Part::Part(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::NoFocus);
@@ -178,21 +188,29 @@ QRectF Part::content_rect() const {
 
 QSize Part::sizeHint() const {
     if (text_.isEmpty()) return QWidget::sizeHint();
+    if (wrap_) {
+        // As wide as the longest line (a line break ends one), at most the maximum width.
+        const qreal pads = pad_l_ + pad_r_;
+        const qreal room = std::max<qreal>(1, maximumWidth() - pads);
+        const int w = std::min(maximumWidth(),
+                               static_cast<int>(std::ceil(wrapped_text_size(text_, text_font(), room).width() + pads)));
+        return QSize(w, heightForWidth(w)).expandedTo(QWidget::sizeHint());
+    }
     const QFontMetricsF fm(text_font());
-    const qreal w = fm.horizontalAdvance(text_) + pad_l_ + pad_r_;
+    const qreal w = fm.horizontalAdvance(one_line(text_)) + pad_l_ + pad_r_;
     const qreal h = fm.height() + pad_t_ + pad_b_;
     const QSize own(static_cast<int>(std::ceil(w)), static_cast<int>(std::ceil(h)));
     return own.expandedTo(QWidget::sizeHint());
 }
 
-bool Part::hasHeightForWidth() const { return wrap_ && !text_.isEmpty(); }
+// Its own wrapped text, or else what its layout holds: a part that holds wrapping text (a row
+// with a note) is as high as that text at the width it gets, not at some width guessed ahead.
+bool Part::hasHeightForWidth() const { return (wrap_ && !text_.isEmpty()) || QWidget::hasHeightForWidth(); }
 
 int Part::heightForWidth(int width) const {
-    if (!hasHeightForWidth()) return QWidget::heightForWidth(width);
-    const QFontMetricsF fm(text_font());
+    if (!wrap_ || text_.isEmpty()) return QWidget::heightForWidth(width);
     const qreal inner = std::max<qreal>(1, width - pad_l_ - pad_r_);
-    const QRectF r = fm.boundingRect(QRectF(0, 0, inner, 1e6), Qt::TextWordWrap, text_);
-    return static_cast<int>(std::ceil(r.height() + pad_t_ + pad_b_));
+    return static_cast<int>(std::ceil(wrapped_text_size(text_, text_font(), inner).height() + pad_t_ + pad_b_));
 }
 
 QSize Part::minimumSizeHint() const {
@@ -236,9 +254,9 @@ void Part::paintEvent(QPaintEvent*) {
         const QRectF box = content_rect();
         const Qt::Alignment h = centered_ ? Qt::AlignHCenter : Qt::AlignLeft;
         if (wrap_) {
-            p.drawText(box, Qt::AlignTop | h | Qt::TextWordWrap, text_);
+            draw_wrapped_text(p, text_, text_font(), box, h);
         } else {
-            const QString shown = QFontMetricsF(text_font()).elidedText(text_, Qt::ElideRight, box.width());
+            const QString shown = QFontMetricsF(text_font()).elidedText(one_line(text_), Qt::ElideRight, box.width());
             p.drawText(box, Qt::AlignVCenter | h | Qt::TextSingleLine, shown);
         }
     }

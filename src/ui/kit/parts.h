@@ -63,7 +63,8 @@ public:
     void set_text(const QString& text);
     void set_font(int pixel_size, int weight = 400);
     void set_text_centered(bool centered);
-    // Wrapped text over several lines instead of one line cut with an ellipsis.
+    // Wrapped text over several lines instead of one line cut with an ellipsis; a line break starts
+    // a new line. The size hint is then the longest line, at most the maximum width.
     void set_word_wrap(bool wrap);
     void set_on_click(std::function<void()> on_click);
     // Membership of a hover group that descendants' group styles look up.
@@ -169,6 +170,8 @@ class Tip : public FloatingPart {
     Q_OBJECT
 public:
     explicit Tip(const QString& text, QWidget* parent = nullptr);
+    // Takes the text's size, wrapped so that the bubble is at most max_width wide.
+    void fit_within(int max_width);
 };
 
 // The preview that follows the pointer while a terminal's title is dragged.

@@ -18,7 +18,14 @@ Tip::Tip(const QString& text, QWidget* parent)
     set_background(floating_background());
     set_text_color(&Theme::text);
     set_font(12);
+    // A note may hold several lines and be long: the bubble shows all of it.
+    set_word_wrap(true);
     set_text(text);
+}
+
+void Tip::fit_within(int max_width) {
+    const int w = std::max(1, std::min(sizeHint().width(), max_width));
+    resize(w, heightForWidth(w));
 }
 
 DragGhost::DragGhost(const QString& label, Hsla color, QWidget* parent) : Part(parent) {
@@ -41,6 +48,9 @@ NoGhost::NoGhost(QWidget* parent) : QWidget(parent) {
 // ---- Tooltip bubbles ----
 
 namespace {
+
+constexpr int kTipMaxWidth = 480;
+constexpr int kTipMargin = 8;
 
 class TipBubbles : public QObject {
 public:
@@ -85,7 +95,8 @@ private:
             tip_ = new Tip(w->toolTip(), host);
         }
         tip_->set_text(w->toolTip());
-        tip_->resize(tip_->sizeHint());
+        // Wrapped to a readable measure, never wider than the window.
+        tip_->fit_within(std::min(kTipMaxWidth, host->width() - 2 * kTipMargin));
         // Below the pointer, kept inside the window.
         QPoint at = w->mapTo(host, pos) + QPoint(0, 20);
         at.setX(std::clamp(at.x(), 0, std::max(0, host->width() - tip_->width())));

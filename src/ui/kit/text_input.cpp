@@ -22,6 +22,7 @@
 #include "text_input/text_offsets.h"
 #include "ui/kit/actions.h"
 #include "ui/kit/qt_color.h"
+#include "ui/kit/text_wrap.h"
 #include "ui/kit/theme_global.h"
 
 namespace korvix {
@@ -258,6 +259,13 @@ void TextInput::changeEvent(QEvent* e) {
 
 // ---- Painting ----
 
+QStringList TextInput::placeholder_lines() const {
+    if (placeholder_.isEmpty()) return {};
+    if (!model_.multi_line()) return {placeholder_};
+    // Laid out in rows of the field's own height, as its text lines are.
+    return wrapped_text_lines(placeholder_, font(), std::max(1.0, width() - 2 * (kBorder + kPadX)));
+}
+
 void TextInput::paintEvent(QPaintEvent*) {
     const Theme& theme = current_theme();
     const bool focused = is_focused();
@@ -289,7 +297,12 @@ void TextInput::paintEvent(QPaintEvent*) {
     if (model_.text().empty() && !placeholder_.isEmpty()) {
         p.setPen(to_qcolor(theme.muted));
         p.setFont(font());
-        p.drawText(QPointF(kBorder + kPadX, kBorder + kPadY + text_dy + QFontMetricsF(font()).ascent()), placeholder_);
+        const qreal ascent = QFontMetricsF(font()).ascent();
+        const QStringList lines = placeholder_lines();
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const qreal baseline = kBorder + kPadY + static_cast<qreal>(i) * rh + text_dy + ascent;
+            p.drawText(QPointF(kBorder + kPadX, baseline), lines[i]);
+        }
     }
 
     const ti::Range sel = model_.selection();

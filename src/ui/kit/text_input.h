@@ -3,6 +3,7 @@
 // settings texts. It keeps its own text, caret and selection, paints itself from the installed
 // Theme and tells its owner what happened through text_event; it never changes state itself.
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <memory>
 #include <string>
@@ -33,6 +34,9 @@ public:
     void set_rows(int rows);
     int rows() const { return rows_; }
     const QString& placeholder() const { return placeholder_; }
+    // The lines the placeholder shows at the field's width: a multi-line field wraps it between
+    // words, a single-line field shows it on its one line.
+    QStringList placeholder_lines() const;
     const text_input::EditModel& model() const { return model_; }
 
     // Focused in its window: keeps the accent border while another window is active.

@@ -1,6 +1,7 @@
 #include "ui/kit/theme_global.h"
 
 #include <QApplication>
+#include <QMenuBar>
 #include <QPainter>
 #include <QProxyStyle>
 #include <QStyleFactory>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "ui/kit/palette.h"
 #include "ui/kit/qt_color.h"
 
 namespace korvix {
@@ -23,8 +25,18 @@ std::optional<Theme>& slot() {
 void install_theme(const Theme& theme) {
     slot() = theme;
     if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        for (QWidget* w : QApplication::allWidgets()) w->update();
+        for (QWidget* w : QApplication::allWidgets()) {
+            if (auto* bar = qobject_cast<QMenuBar*>(w)) apply_theme_palette(*bar);
+            w->update();
+        }
     }
+}
+
+void apply_theme_palette(QMenuBar& bar) {
+    if (!theme_installed()) return;
+    // The bar's own palette: it changes with the theme at once, whatever a desktop gives menu
+    // bars and whenever its window refreshes; its drop-down menus inherit it.
+    bar.setPalette(themed_palette(current_theme(), bar.palette()));
 }
 
 const Theme& current_theme() {

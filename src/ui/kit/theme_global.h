@@ -2,10 +2,15 @@
 // The one installed Theme that views read while they paint.
 #include "theme/theme.h"
 
+class QMenuBar;
+
 namespace korvix {
 
-// Replaces the installed theme and asks every widget to repaint with it.
+// Replaces the installed theme, gives every menu bar its palette and asks every widget to repaint
+// with it.
 void install_theme(const Theme& theme);
+// Gives a menu bar the installed theme's palette (nothing before a theme is installed).
+void apply_theme_palette(QMenuBar& bar);
 // The installed theme. Reading it before start-up installed one is a programming error: the
 // program stops.
 const Theme& current_theme();

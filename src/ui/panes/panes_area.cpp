@@ -95,7 +95,7 @@ void PanesArea::sync(const WindowViewModel& vm, QWidget* name_field, QWidget* no
             page = empty_;
             break;
         case PanesBody::Parked:
-            parked_->sync(*vm.active_workspace, vm.remembered_folders);
+            parked_->sync(*vm.active_workspace, vm.remembered_folders, stack_->currentWidget() != parked_);
             page = parked_;
             break;
         case PanesBody::Split: break;

@@ -131,10 +131,13 @@ ParkedView::ParkedView(AppState& state, FolderProbe is_directory, std::function<
 
 ParkedView::~ParkedView() { *alive_ = false; }
 
-void ParkedView::sync(const Workspace& workspace, const std::map<std::string, std::string>& remembered) {
+void ParkedView::sync(const Workspace& workspace, const std::map<std::string, std::string>& remembered,
+                      bool shown_again) {
     *workspace_id_ = workspace.id;
-    if (synced_ && workspace == workspace_ && remembered == remembered_) return;
+    const bool recheck = shown_again || workspace.id != workspace_.id;
+    if (synced_ && !recheck && workspace == workspace_ && remembered == remembered_) return;
     synced_ = true;
+    if (recheck) checks_.new_round();
     workspace_ = workspace;
     remembered_ = remembered;
     for (const Pane& pane : workspace.panes)
@@ -159,8 +162,10 @@ void ParkedView::check_later(const std::string& path) {
 }
 
 void ParkedView::check_done(const std::string& path, bool is_folder) {
+    // Until an answer comes, a folder counts as missing.
+    const bool before = checks_.known(path).value_or(false);
     checks_.finish(path, is_folder);
-    if (is_folder) rebuild_rows();
+    if (before != is_folder) rebuild_rows();
 }
 
 void ParkedView::rebuild_rows() {

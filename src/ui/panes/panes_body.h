@@ -34,8 +34,9 @@ private:
 };
 
 // The parked workspace: its name, what parking means, the launch button and its terminals with
-// their notes and folders. Folders are checked off the UI thread, once per folder for the life of
-// the view, so a folder on an unreachable drive never stalls the window.
+// their notes and folders. Folders are checked off the UI thread, so a folder on an unreachable
+// drive never stalls the window: once per folder each time the view is shown, since a folder may
+// have gone (or come) while it was not.
 class ParkedView final : public QScrollArea {
     Q_OBJECT
 public:
@@ -45,9 +46,11 @@ public:
                QWidget* parent = nullptr);
     ~ParkedView() override;
 
-    void sync(const Workspace& workspace, const std::map<std::string, std::string>& remembered);
+    // `shown_again`: the view was not shown in the last frame. Showing another workspace counts
+    // as shown again too.
+    void sync(const Workspace& workspace, const std::map<std::string, std::string>& remembered, bool shown_again);
     const ParkedViewModel& model() const { return model_; }
-    // Checks started so far (each folder once).
+    // Checks started so far (each folder once each time the view is shown).
     size_t folder_checks() const { return checks_.started(); }
 
 private:

@@ -96,7 +96,10 @@ QSize TextBlock::sizeHint() const {
     return QSize(w, heightForWidth(w));
 }
 
-QSize TextBlock::minimumSizeHint() const { return QSize(0, heightForWidth(std::min(max_width_, 200))); }
+// One line: the layouts give the block the height of its lines at the width it gets.
+QSize TextBlock::minimumSizeHint() const {
+    return QSize(0, static_cast<int>(std::ceil(QFontMetricsF(font_for_text()).height())));
+}
 
 void TextBlock::paintEvent(QPaintEvent*) {
     if (!theme_installed() || text_.isEmpty()) return;

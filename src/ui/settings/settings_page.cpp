@@ -25,6 +25,9 @@ QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<
 
 int rem(double r) { return static_cast<int>(r * kRemPx); }
 
+// The widest the update status gets, as wide as the text fields of the Terminal section.
+constexpr int kStatusWidth = 300;
+
 // A plain row container without margins.
 QWidget* hbox(QWidget* parent, int spacing, QHBoxLayout** out = nullptr) {
     auto* w = new QWidget(parent);
@@ -247,7 +250,8 @@ QWidget* SettingsPage::build_update_status() {
     auto* l = new QVBoxLayout(col);
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(rem(0.5));
-    status_text_ = text_part({}, 13, QFont::Normal, &Theme::muted, col);
+    // A failure's message can be long: it wraps within the control's width.
+    status_text_ = new WrapText({}, 13, QFont::Normal, &Theme::muted, kStatusWidth, col);
     status_text_->setObjectName(QStringLiteral("update-status"));
     l->addWidget(status_text_, 0, Qt::AlignRight);
     QHBoxLayout* buttons = nullptr;

@@ -6,17 +6,14 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <climits>
+#include <cmath>
 
 #include "ui/kit/qt_color.h"
 #include "ui/kit/text_input.h"
+#include "ui/kit/text_wrap.h"
 #include "ui/kit/theme_global.h"
 
 namespace korvix {
-
-namespace {
-constexpr int kWrapFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
-}
 
 // ---- WrapText ----
 
@@ -32,15 +29,13 @@ WrapText::WrapText(const QString& text, int pixel_size, int weight, ThemeColor c
 }
 
 int WrapText::heightForWidth(int width) const {
-    const QFontMetrics fm(text_font());
     // The layout may offer more than the text may take.
     const int w = std::max(1, std::min(width, maximumWidth()));
-    return fm.boundingRect(QRect(0, 0, w, INT_MAX), kWrapFlags, text()).height();
+    return static_cast<int>(std::ceil(wrapped_text_size(text(), text_font(), w).height()));
 }
 
 QSize WrapText::sizeHint() const {
-    const QFontMetrics fm(text_font());
-    const int natural = fm.horizontalAdvance(text()) + 1;
+    const int natural = static_cast<int>(std::ceil(wrapped_text_size(text(), text_font(), maximumWidth()).width()));
     const int w = std::min(natural, maximumWidth());
     return {w, heightForWidth(w)};
 }
@@ -53,7 +48,7 @@ void WrapText::paintEvent(QPaintEvent*) {
     p.setOpacity(current_opacity());
     p.setFont(text_font());
     p.setPen(to_qcolor(current_text_color()));
-    p.drawText(QRectF(rect()), kWrapFlags, text());
+    draw_wrapped_text(p, text(), text_font(), QRectF(rect()));
 }
 
 // ---- SettingsToggle ----
@@ -110,6 +105,10 @@ SettingRow::SettingRow(const QString& label, const QString& hint, QWidget* contr
         hint_->setObjectName(QStringLiteral("row-hint"));
         column->addWidget(hint_);
     }
+    // However wide the control wants to be, the label and its hint keep room to be read.
+    int natural = label_->sizeHint().width();
+    if (hint_) natural = std::max(natural, hint_->sizeHint().width());
+    left->setMinimumWidth(std::min(natural, kLabelColumnMinWidth));
     row->addWidget(left, 1, Qt::AlignVCenter);
     if (control) {
         control->setParent(this);

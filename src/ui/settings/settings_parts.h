@@ -47,6 +47,9 @@ private:
     bool on_ = false;
 };
 
+// The narrowest the label column of a row gets while its label or hint needs the room.
+inline constexpr int kLabelColumnMinWidth = 160;
+
 // A row: label (and hint) at the left, the control at the right, a 1 px rule below.
 class SettingRow final : public QWidget {
     Q_OBJECT

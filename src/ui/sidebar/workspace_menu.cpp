@@ -97,6 +97,8 @@ void WorkspaceMenuCard::rebuild(const WorkspaceMenuModel& model) {
                     line->set_font(11);
                     line->set_text_color(&Theme::muted);
                     line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+                    // A folder is one line cut with an ellipsis; the sentence in its place wraps.
+                    line->set_word_wrap(!model.has_folder);
                     line->set_text(QString::fromStdString(entry.label));
                     layout->addWidget(line);
                     break;

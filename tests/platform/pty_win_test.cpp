@@ -1,0 +1,386 @@
+// Real processes in real pseudo-consoles (Windows). This test program doubles as the console
+// program that most tests start: with KORVIX_PTY_HELPER set it does that job and ends before any
+// test runs. The helper talks to its console through CONIN$ and CONOUT$, so what it checks does
+// not depend on how the standard handles were handed over (which Wine does not do, see below).
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#include <shellapi.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cctype>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/pty.h"
+#include "platform/pty_stream.h"
+#include "pty_harness.h"
+
+namespace korvix::platform {
+namespace {
+
+using namespace pty_harness;
+
+// ---- the helper program ----------------------------------------------------------------------
+
+std::string hex(const std::string& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+std::string narrow(const std::wstring& w) {
+    if (w.empty()) return {};
+    int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), out.data(), n, nullptr, nullptr);
+    return out;
+}
+
+std::wstring own_path() {
+    std::wstring path(32768, L'\0');
+    path.resize(GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())));
+    return path;
+}
+
+HANDLE open_console(const wchar_t* name) {
+    return CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                       0, nullptr);
+}
+
+// One line on the console. The console repaints blanks as it likes, so what a test looks for
+// never holds one.
+void say(HANDLE out, const std::string& line) {
+    std::string text = line + "\r\n";
+    DWORD put = 0;
+    WriteFile(out, text.data(), static_cast<DWORD>(text.size()), &put, nullptr);
+}
+
+std::string env_hex(const wchar_t* name) {
+    wchar_t value[1024];
+    SetLastError(ERROR_SUCCESS);
+    DWORD n = GetEnvironmentVariableW(name, value, 1024);
+    if (n == 0 && GetLastError() == ERROR_ENVVAR_NOT_FOUND) return "unset";
+    return hex(narrow(std::wstring(value, n)));
+}
+
+// The helper's jobs, chosen by the variable's value:
+//   args        reports its arguments, folder and test variables in hex, then ends with 3
+//   size        reports the console's size at the start and whenever it changes
+//   echo        answers every line typed with "GOT:" and the line; "quit" ends it with 5
+//   sleep       says READY and waits
+//   background  starts a sleeping copy of itself in the same console, waits until the copy is
+//               on the console, says STARTED and the copy's id, and ends with 7
+// Every job ends by itself after a few minutes, so nothing outlives a broken test for long.
+int helper(const std::wstring& job) {
+    HANDLE out = open_console(L"CONOUT$");
+    if (out == INVALID_HANDLE_VALUE) return 90;
+    constexpr DWORD life_ms = 300000;
+    if (job == L"args") {
+        int argc = 0;
+        wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+        for (int i = 1; i < argc; ++i) say(out, "A:" + hex(narrow(argv[i])));
+        LocalFree(argv);
+        wchar_t folder[MAX_PATH];
+        DWORD n = GetCurrentDirectoryW(MAX_PATH, folder);
+        say(out, "D:" + hex(narrow(std::wstring(folder, n))));
+        say(out, "R:" + env_hex(L"KORVIX_TEST_REMOVED"));
+        say(out, "P:" + env_hex(L"KORVIX_TEST_REPLACED"));
+        say(out, "N:" + env_hex(L"KORVIX_TEST_NEW"));
+        say(out, "DONE");
+        return 3;
+    }
+    if (job == L"size") {
+        COORD last{0, 0};
+        for (DWORD waited = 0; waited < life_ms; waited += 20) {
+            CONSOLE_SCREEN_BUFFER_INFO info{};
+            if (GetConsoleScreenBufferInfo(out, &info)) {
+                COORD now{static_cast<SHORT>(info.srWindow.Right - info.srWindow.Left + 1),
+                          static_cast<SHORT>(info.srWindow.Bottom - info.srWindow.Top + 1)};
+                if (now.X != last.X || now.Y != last.Y) {
+                    say(out, "SIZE=" + std::to_string(now.X) + "x" + std::to_string(now.Y));
+                    last = now;
+                }
+            }
+            Sleep(20);
+        }
+        return 0;
+    }
+    if (job == L"echo") {
+        HANDLE in = open_console(L"CONIN$");
+        say(out, "READY");
+        std::string line;
+        char c;
+        DWORD got = 0;
+        while (ReadFile(in, &c, 1, &got, nullptr) && got == 1) {
+            if (c == '\n') continue;
+            if (c != '\r') {
+                line += c;
+                continue;
+            }
+            if (line == "quit") return 5;
+            say(out, "GOT:" + line);
+            line.clear();
+        }
+        return 91;
+    }
+    if (job == L"sleep") {
+        say(out, "READY");
+        // Started by the background job: tell it that this copy is on the console now.
+        wchar_t ready[64];
+        DWORD n = GetEnvironmentVariableW(L"KORVIX_PTY_READY", ready, 64);
+        if (n > 0 && n < 64) {
+            if (HANDLE event = OpenEventW(EVENT_MODIFY_STATE, FALSE, ready)) {
+                SetEvent(event);
+                CloseHandle(event);
+            }
+        }
+        Sleep(life_ms);
+        return 0;
+    }
+    if (job == L"background") {
+        const std::wstring ready = L"korvix-pty-ready-" + std::to_wstring(GetCurrentProcessId());
+        HANDLE event = CreateEventW(nullptr, TRUE, FALSE, ready.c_str());
+        SetEnvironmentVariableW(L"KORVIX_PTY_HELPER", L"sleep");
+        SetEnvironmentVariableW(L"KORVIX_PTY_READY", ready.c_str());
+        std::wstring line = L"\"" + own_path() + L"\"";
+        STARTUPINFOW si{};
+        si.cb = sizeof si;
+        PROCESS_INFORMATION pi{};
+        if (!event || !CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+            return 92;
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+        if (WaitForSingleObject(event, life_ms) != WAIT_OBJECT_0) return 94;
+        say(out, "STARTED=" + std::to_string(pi.dwProcessId) + ".");
+        return 7;
+    }
+    return 93;
+}
+
+[[maybe_unused]] const bool helper_checked = [] {
+    wchar_t job[32];
+    DWORD n = GetEnvironmentVariableW(L"KORVIX_PTY_HELPER", job, 32);
+    if (n > 0 && n < 32) ExitProcess(static_cast<UINT>(helper(std::wstring(job, n))));
+    return true;
+}();
+
+// ---- the tests -------------------------------------------------------------------------------
+
+CommandSpec helper_command(const std::string& job, std::vector<std::string> args = {}) {
+    CommandSpec c{narrow(own_path()), std::move(args), {}, {}, {}};
+    c.set_env("KORVIX_PTY_HELPER", job);
+    return c;
+}
+
+CommandSpec cmd(const std::string& line) { return CommandSpec{"cmd.exe", {"/d", "/c", line}, {}, {}, {}}; }
+
+// Wine announces itself through an export of its ntdll.
+const char* wine_version() {
+    using Fn = const char*(__cdecl*)();
+    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    auto fn =
+        ntdll ? reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(ntdll, "wine_get_version"))) : nullptr;
+    return fn ? fn() : nullptr;
+}
+
+bool process_ended(DWORD pid) {
+    HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, pid);
+    if (!h) return true;
+    bool ended = WaitForSingleObject(h, 0) == WAIT_OBJECT_0;
+    CloseHandle(h);
+    return ended;
+}
+
+// Where `tag` stands in the output followed by something that cannot continue it (a report of
+// the helper is hex digits).
+size_t find_report(const std::string& text, const std::string& tag, size_t from = 0) {
+    for (size_t at = text.find(tag, from); at != std::string::npos; at = text.find(tag, at + 1)) {
+        const size_t next = at + tag.size();
+        if (next == text.size() || !std::isxdigit(static_cast<unsigned char>(text[next]))) return at;
+    }
+    return std::string::npos;
+}
+
+std::string marker(const char* what) {
+    return std::string("korvix-") + what + "-" + std::to_string(GetCurrentProcessId());
+}
+
+TEST(WinPty, WhatAProgramWritesToTheConsoleArrivesThenOneEnd) {
+    const std::string text = marker("console");
+    auto r = run(cmd("echo " + text + ">CONOUT$"));
+    ASSERT_TRUE(r.ok()) << r.error().text();
+    EXPECT_GT(r->child->id(), 0);
+    ASSERT_TRUE(r->wait_end()) << r->text;
+    EXPECT_EQ(r->ends, 1);
+    EXPECT_NE(r->text.find(text), std::string::npos) << r->text;
+    EXPECT_FALSE(r->output->pop().has_value());
+    EXPECT_EQ(r->child->wait_for(deadline), 0);
+}
+
+TEST(WinPty, StandardOutputOfAConsoleProgramArrives) {
+    const std::string text = marker("stdout");
+    auto r = run(cmd("echo " + text));
+    ASSERT_TRUE(r.ok()) << r.error().text();
+    ASSERT_TRUE(r->wait_end()) << r->text;
+    EXPECT_EQ(r->child->wait_for(deadline), 0);
+    if (r->text.find(text) == std::string::npos && wine_version()) {
+        GTEST_SKIP() << "Wine " << wine_version()
+                     << " attaches the program to the pseudo-console but leaves its standard handles empty "
+                        "(it reconnects only handles that are console handles already), so cmd.exe's echo goes nowhere";
+    }
+    EXPECT_NE(r->text.find(text), std::string::npos) << r->text;
+}
+
+TEST(WinPty, ProgramGetsArgumentsEnvironmentAndFolder) {
+    SetEnvironmentVariableW(L"KORVIX_TEST_REMOVED", L"1");
+    SetEnvironmentVariableW(L"korvix_test_replaced", L"old");
+    const std::vector<std::string> args{"plain", "with blank", "say \"hi\"", "trailing\\", "", "\xc3\xa9t\xc3\xa9"};
+    CommandSpec c = helper_command("args", args);
+    c.env_remove = {"korvix_test_removed"};  // names compare without case
+    c.set_env("KORVIX_TEST_REPLACED", "new");
+    c.set_env("KORVIX_TEST_NEW", "x y");
+    const auto folder = std::filesystem::temp_directory_path();
+    c.cwd = narrow(folder.wstring());
+    auto r = run(c, {40, 200});
+    SetEnvironmentVariableW(L"KORVIX_TEST_REMOVED", nullptr);
+    SetEnvironmentVariableW(L"KORVIX_TEST_REPLACED", nullptr);
+    ASSERT_TRUE(r.ok()) << r.error().text();
+    ASSERT_TRUE(r->wait_for("DONE")) << r->text;
+    size_t at = 0;
+    for (const auto& a : args) {
+        at = find_report(r->text, "A:" + hex(a), at);
+        ASSERT_NE(at, std::string::npos) << "argument <" << a << ">\n" << r->text;
+    }
+    // GetCurrentDirectory keeps the folder as given, without a trailing separator added.
+    std::wstring expected_folder = folder.wstring();
+    if (expected_folder.size() > 3 && (expected_folder.back() == L'\\' || expected_folder.back() == L'/'))
+        expected_folder.pop_back();
+    EXPECT_NE(find_report(r->text, "D:" + hex(narrow(expected_folder))), std::string::npos) << r->text;
+    EXPECT_NE(r->text.find("R:unset"), std::string::npos) << r->text;
+    EXPECT_NE(find_report(r->text, "P:" + hex("new")), std::string::npos) << r->text;
+    EXPECT_NE(find_report(r->text, "N:" + hex("x y")), std::string::npos) << r->text;
+    EXPECT_EQ(r->child->wait_for(deadline), 3);
+    EXPECT_TRUE(r->wait_end());
+}
+
+TEST(WinPty, ResizeReachesTheProgram) {
+    auto r = run(helper_command("size"));
+    ASSERT_TRUE(r.ok()) << r.error().text();
+    ASSERT_TRUE(r->wait_for("SIZE=80x24")) << r->text;
+    auto resized = r->master->resize({41, 133});
+    if (!resized.ok() && wine_version()) {
+        r->child->kill();
+        GTEST_SKIP() << "Wine " << wine_version() << " has no console resize (" << resized.error().text() << ")";
+    }
+    ASSERT_TRUE(resized.ok()) << resized.error().text();
+    EXPECT_TRUE(r->wait_for("SIZE=133x41")) << r->text;
+    r->child->kill();
+    EXPECT_TRUE(r->wait_end());
+}
+
+TEST(WinPty, TypedLinesReachTheProgram) {
+    auto r = run(helper_command("echo"));
+    ASSERT_TRUE(r.ok()) << r.error().text();
+    ASSERT_TRUE(r->wait_for("READY")) << r->text;
+    r->input->write("hello\r");
+    EXPECT_TRUE(r->wait_for("GOT:hello")) << r->text;
+    r->input->write("quit\r");
+    EXPECT_EQ(r->child->wait_for(deadline), 5);
+    EXPECT_TRUE(r->wait_end());
+    EXPECT_FALSE(r->input->failed());
+}
+
+TEST(WinPty, ExitCodeOfTheProgram) {
+    auto r = run(cmd("exit 42"));
+    ASSERT_TRUE(r.ok()) << r.error().text();
+    EXPECT_EQ(r->child->wait_for(deadline), 42);
+    EXPECT_EQ(r->child->try_wait(), 42);
+    EXPECT_TRUE(r->wait_end());
+}
+
+TEST(WinPty, KillEndsTheProgramAndTheOutput) {
+    auto r = run(helper_command("sleep"));
+    ASSERT_TRUE(r.ok()) << r.error().text();
+    ASSERT_TRUE(r->wait_for("READY")) << r->text;
+    EXPECT_FALSE(r->child->try_wait().has_value());
+    EXPECT_FALSE(r->child->wait_for(-1ms).has_value());  // a deadline already passed does not wait
+    r->child->kill();
+    auto code = r->child->wait_for(deadline);
+    ASSERT_TRUE(code.has_value());
+    EXPECT_NE(*code, 0);
+    EXPECT_TRUE(r->wait_end());
+    r->child->kill();  // a second kill of an ended program does nothing
+}
+
+TEST(WinPty, EndComesWhenTheProgramEndsThoughAnotherHoldsTheConsole) {
+    auto r = run(helper_command("background"));
+    ASSERT_TRUE(r.ok()) << r.error().text();
+    ASSERT_TRUE(r->wait_for("STARTED=")) << r->text;
+    ASSERT_TRUE(r->wait_for(".", r->text.find("STARTED="))) << r->text;
+    const DWORD job = static_cast<DWORD>(std::stoul(r->text.substr(r->text.find("STARTED=") + 8)));
+    EXPECT_EQ(r->child->wait_for(deadline), 7);
+    EXPECT_TRUE(r->wait_end()) << "the output stayed open while the other program runs";
+    EXPECT_NE(r->text.find("READY"), std::string::npos) << "the other program was not on the console\n" << r->text;
+    // Closing the console ends the programs still attached to it.
+    const bool ended = eventually([&] { return process_ended(job); });
+    if (HANDLE h = OpenProcess(PROCESS_TERMINATE, FALSE, job)) {
+        TerminateProcess(h, 1);
+        CloseHandle(h);
+    }
+    EXPECT_TRUE(ended) << "the other program survived the console";
+}
+
+TEST(WinPty, DroppingTheChildHandleKillsTheProgram) {
+    auto r = run(helper_command("sleep"));
+    ASSERT_TRUE(r.ok()) << r.error().text();
+    ASSERT_TRUE(r->wait_for("READY"));
+    const auto pid = static_cast<DWORD>(r->child->id());
+    r->child.reset();
+    EXPECT_TRUE(r->wait_end());
+    EXPECT_TRUE(eventually([&] { return process_ended(pid); }));
+}
+
+// The reader and the writer block in the system while the program neither writes nor reads;
+// dropping them must still return.
+TEST(WinPty, DroppingBlockedReaderAndWriterReturns) {
+    auto r = run(helper_command("sleep"));
+    ASSERT_TRUE(r.ok()) << r.error().text();
+    ASSERT_TRUE(r->wait_for("READY"));
+    r->input->write(std::string(1 << 20, 'x'));  // likely more than the console takes unread
+    ASSERT_TRUE(eventually([&] { return r->input->pending_bytes() < (1u << 20); }));
+    std::atomic<bool> dropped{false};
+    std::thread dropper([&] {
+        r->output.reset();
+        r->input.reset();
+        dropped = true;
+    });
+    const bool returned = eventually([&] { return dropped.load(); });
+    r->child->kill();  // lets a stuck reader or writer go, so the thread can be joined
+    dropper.join();
+    EXPECT_TRUE(returned) << "a blocked read or write was not cancelled";
+}
+
+TEST(WinPty, StartProblemsAreReportedAsErrors) {
+    auto missing = run(CommandSpec{"korvix-no-such-program.exe", {}, {}, {}, {}});
+    ASSERT_FALSE(missing.ok());
+    EXPECT_EQ(missing.error().text().rfind("could not start korvix-no-such-program.exe: ", 0), 0u)
+        << missing.error().text();
+
+    auto folder = run(CommandSpec{"cmd.exe", {"/c", "exit"}, {}, {}, "C:\\korvix\\no\\such\\folder"});
+    ASSERT_FALSE(folder.ok());
+    EXPECT_EQ(folder.error().text().rfind("could not start cmd.exe: ", 0), 0u) << folder.error().text();
+}
+
+}  // namespace
+}  // namespace korvix::platform
