@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
     }
     const std::string data = korvix::bench::generate_stream(s, bytes);
     auto events = std::make_shared<korvix::TerminalEventQueue>();
-    korvix::TerminalCore core(200, 50, events, 10000, korvix::vt::CursorShape::Block, false);
+    korvix::TerminalCore core(200, 50, events, 10000, korvix::CursorStyle::Block, false);
     for (size_t off = 0; off < data.size(); off += 4096) core.process_output(std::string_view(data).substr(off, 4096));
     std::printf("%zu bytes, %zu history lines\n", data.size(), core.term().history_size());
     return 0;

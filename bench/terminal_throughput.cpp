@@ -26,7 +26,7 @@ const std::string& stream(Stream s) {
 void BM_Feed(benchmark::State& state, Stream s) {
     const std::string& data = stream(s);
     auto events = std::make_shared<TerminalEventQueue>();
-    TerminalCore core(200, 50, events, 10000, korvix::vt::CursorShape::Block, false);
+    TerminalCore core(200, 50, events, 10000, korvix::CursorStyle::Block, false);
     for (auto _ : state) {
         for (size_t off = 0; off < data.size(); off += 4096) {
             core.process_output(std::string_view(data).substr(off, 4096));
@@ -74,7 +74,7 @@ void BM_HistoryMemory(benchmark::State& state, bool styled) {
         malloc_trim(0);
         const size_t before = mallinfo2().uordblks;
         auto events = std::make_shared<TerminalEventQueue>();
-        auto core = std::make_unique<TerminalCore>(cols, 50, events, lines, korvix::vt::CursorShape::Block, false);
+        auto core = std::make_unique<TerminalCore>(cols, 50, events, lines, korvix::CursorStyle::Block, false);
         for (size_t off = 0; off < data.size(); off += 4096) core->process_output(std::string_view(data).substr(off, 4096));
         const size_t after = mallinfo2().uordblks;
         const double bytes = static_cast<double>(after - before);
@@ -90,7 +90,7 @@ BENCHMARK_CAPTURE(BM_HistoryMemory, styled, true)->Unit(benchmark::kMillisecond)
 void BM_Search(benchmark::State& state, const char* pattern) {
     const size_t lines = 10000, cols = 200;
     auto events = std::make_shared<TerminalEventQueue>();
-    TerminalCore core(cols, 50, events, lines, korvix::vt::CursorShape::Block, false);
+    TerminalCore core(cols, 50, events, lines, korvix::CursorStyle::Block, false);
     std::string data = full_lines(lines + 50, cols);
     data += "needle in the haystack\r\n";
     core.process_output(data);
@@ -119,7 +119,7 @@ void BM_DistinctLinks(benchmark::State& state) {
     }
     for (auto _ : state) {
         auto events = std::make_shared<TerminalEventQueue>();
-        TerminalCore core(200, 50, events, scrollback, korvix::vt::CursorShape::Block, false);
+        TerminalCore core(200, 50, events, scrollback, korvix::CursorStyle::Block, false);
         for (size_t off = 0; off < data.size(); off += 4096) core.process_output(std::string_view(data).substr(off, 4096));
         benchmark::DoNotOptimize(core.term().hyperlink_count());
     }

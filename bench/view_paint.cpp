@@ -27,7 +27,7 @@ void fill_screen(TerminalCore& core) {
 }
 
 void BM_RendererFullRepaint(benchmark::State& state) {
-    TerminalCore core(kCols, kRows, std::make_shared<TerminalEventQueue>(), 10000, vt::CursorShape::Block, false);
+    TerminalCore core(kCols, kRows, std::make_shared<TerminalEventQueue>(), 10000, CursorStyle::Block, false);
     fill_screen(core);
     GridRenderer renderer;
     renderer.set_font("DejaVu Sans Mono", 13.0f, 1.25f);

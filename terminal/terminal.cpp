@@ -182,14 +182,10 @@ std::optional<std::string> OscScanner::feed(std::string_view bytes) {
 
 // ---------------------------------------------------------------- core
 
-namespace {
-vt::CursorStyle style_of(vt::CursorShape shape, bool blinking) { return vt::CursorStyle{shape, blinking}; }
-}  // namespace
-
 TerminalCore::TerminalCore(size_t columns, size_t rows, TerminalEventSender sender, uint32_t scrollback,
-                           vt::CursorShape cursor_shape, bool cursor_blinking)
+                           CursorStyle cursor_style, bool cursor_blinking)
     : term_(columns, rows, scrollback), proxy_(std::move(sender)), columns_(columns), rows_(rows) {
-    term_.set_default_cursor_style(style_of(cursor_shape, cursor_blinking));
+    term_.set_default_cursor(vt::CursorAppearance{cursor_style, cursor_blinking});
     term_.set_event_listener(&proxy_);
     term_.set_replies_enabled(terminal_replies_default);
 }
@@ -199,10 +195,10 @@ void TerminalCore::set_reply_writer(ReplyWriter w) {
     reply_writer_ = std::move(w);
 }
 
-void TerminalCore::set_options(uint32_t scrollback, vt::CursorShape cursor_shape, bool cursor_blinking) {
+void TerminalCore::set_options(uint32_t scrollback, CursorStyle cursor_style, bool cursor_blinking) {
     std::lock_guard lock(mutex_);
     term_.set_history_capacity(scrollback);
-    term_.set_default_cursor_style(style_of(cursor_shape, cursor_blinking));
+    term_.set_default_cursor(vt::CursorAppearance{cursor_style, cursor_blinking});
 }
 
 void TerminalCore::set_query_colors(const std::array<vt::RgbColor, 259>& c) {

@@ -85,7 +85,7 @@ public:
     using ReplyWriter = std::function<void(std::string_view)>;
 
     TerminalCore(size_t columns, size_t rows, TerminalEventSender sender, uint32_t scrollback,
-                 vt::CursorShape cursor_shape, bool cursor_blinking);
+                 CursorStyle cursor_style, bool cursor_blinking);
     TerminalCore(const TerminalCore&) = delete;
     TerminalCore& operator=(const TerminalCore&) = delete;
 
@@ -94,7 +94,7 @@ public:
 
     void set_reply_writer(ReplyWriter w);
     // Options again after a configuration change.
-    void set_options(uint32_t scrollback, vt::CursorShape cursor_shape, bool cursor_blinking);
+    void set_options(uint32_t scrollback, CursorStyle cursor_style, bool cursor_blinking);
     void set_query_colors(const std::array<vt::RgbColor, 259>& c);
 
     // Held output of a synchronized update: when it must be shown, and showing it.

@@ -5,11 +5,12 @@
 #include <string>
 #include <string_view>
 
+#include "util/cursor_style.h"
+
 namespace korvix {
 
 enum class ThemeMode : uint8_t { System = 0, Light = 1, Dark = 2 };
 enum class FontChoice : uint8_t { GeistMono = 0, System = 1, Custom = 2 };
-enum class CursorStyle : uint8_t { Bar = 0, Block = 1, Underline = 2 };
 enum class NetworkUnit : uint8_t { Bytes = 0, Bits = 1 };
 
 // File names of the value sets; from-name lookups are exact (letter case counts).

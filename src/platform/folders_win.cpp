@@ -40,8 +40,11 @@ bool can_enter_folder(const std::string& path) {
     HANDLE h = CreateFileW(p.c_str(), FILE_TRAVERSE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
+    // Backup semantics open files as well as folders.
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool folder = GetFileInformationByHandle(h, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
     CloseHandle(h);
-    return true;
+    return folder;
 }
 
 }  // namespace korvix::platform

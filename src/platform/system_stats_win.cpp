@@ -1,6 +1,10 @@
 // Windows statistics: processor times, memory status, volume performance counters, the interface
 // table and the process table.
 #define WIN32_LEAN_AND_MEAN
+// Winsock's IP definitions before the helper API: netioapi.h declares the interface table
+// (GetIfTable2, MIB_IF_TABLE2) only when ws2ipdef.h came first.
+#include <winsock2.h>
+#include <ws2ipdef.h>
 #include <windows.h>
 #include <winioctl.h>
 #include <winternl.h>

@@ -23,14 +23,12 @@ TerminalConfig terminal_config_from_settings(const TerminalSettings& settings, c
     }
     c.scrollback = settings.scrollback;
     c.colors = palette;
-    c.font_size = static_cast<float>(settings.fontSize);
-    c.line_height = static_cast<float>(settings.lineHeight);
+    c.font_size = settings.fontSize;
+    c.line_height = settings.lineHeight;
     c.cursor_blinking = settings.cursorBlink;
-    switch (settings.cursorStyle) {
-        case CursorStyle::Bar: c.cursor_shape = CursorShape::Beam; break;
-        case CursorStyle::Block: c.cursor_shape = CursorShape::Block; break;
-        case CursorStyle::Underline: c.cursor_shape = CursorShape::Underline; break;
-    }
+    c.cursor_style = settings.cursorStyle;
+    c.option_as_meta = settings.optionAsMeta;
+    c.copy_on_select = settings.copyOnSelect;
     return c;
 }
 

@@ -24,9 +24,6 @@ struct TerminalPalette {
     bool operator==(const TerminalPalette&) const = default;
 };
 
-// The emulator's cursor shapes, numbered as the emulator numbers them.
-enum class CursorShape : uint8_t { Block = 0, Underline = 1, Beam = 2 };
-
 struct Margins {
     float left = 8.0f, top = 8.0f, right = 8.0f, bottom = 8.0f;
     bool operator==(const Margins&) const = default;
@@ -39,10 +36,15 @@ struct TerminalConfig {
     uint64_t scrollback = 10000;
     Margins margins;
     TerminalPalette colors;
-    float font_size = 13.0f;
-    float line_height = 1.25f;
+    // Pixels, as the setting holds them (13.5 paints at 13.5 px), and a multiple of the size.
+    double font_size = 13.0;
+    double line_height = 1.25;
     bool cursor_blinking = false;
-    CursorShape cursor_shape = CursorShape::Block;
+    CursorStyle cursor_style = CursorStyle::Block;
+    // Alt with a character key sends ESC and the character instead of the character Alt makes.
+    bool option_as_meta = false;
+    // A finished mouse selection goes to the clipboard.
+    bool copy_on_select = false;
     bool operator==(const TerminalConfig&) const = default;
 };
 

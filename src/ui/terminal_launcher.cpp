@@ -1,12 +1,16 @@
 #include "ui/terminal_launcher.h"
 
 #include <QCoreApplication>
+#include <QEvent>
+#include <QPointer>
 
 #include "platform/pty_stream.h"
 #include "session/session.h"
 #include "terminal/theme_colors.h"
+#include "terminal/view/panel.h"
 #include "terminal/view/view.h"
 #include "ui/kit/actions.h"
+#include "ui/kit/parts.h"
 
 namespace korvix {
 
@@ -16,7 +20,54 @@ session::TerminalConfig config_for(const TerminalSettings& settings, const Theme
     return session::terminal_config_from_settings(settings, terminal_palette_for_theme(theme));
 }
 
+// The cards' shadow under a panel of a terminal view: an empty card with the panel's geometry,
+// kept just under it, casts it, and follows the panel's place, size, visibility and stacking.
+class PanelShadow final : public QObject {
+public:
+    explicit PanelShadow(QWidget* panel) : QObject(panel), panel_(panel) {
+        caster_ = new FloatingPart({{0, 10, 15, -3}, {0, 4, 6, -4}}, panel->parentWidget());
+        caster_->setObjectName(QStringLiteral("panel-shadow"));
+        caster_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        panel->installEventFilter(this);
+        sync();
+    }
+    ~PanelShadow() override { delete caster_.data(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        switch (e->type()) {
+            case QEvent::Move:
+            case QEvent::Resize:
+            case QEvent::Show:
+            case QEvent::Hide:
+            case QEvent::ZOrderChange:
+            case QEvent::ParentChange: sync(); break;
+            default: break;
+        }
+        return QObject::eventFilter(watched, e);
+    }
+
+private:
+    void sync() {
+        if (!caster_) return;
+        QWidget* host = panel_->parentWidget();
+        if (caster_->parentWidget() != host) caster_->setParent(host);
+        caster_->setGeometry(panel_->geometry());
+        caster_->setVisible(host && panel_->isVisibleTo(host));
+        caster_->stackUnder(panel_);
+    }
+
+    QWidget* panel_;
+    QPointer<FloatingPart> caster_;
+};
+
 }  // namespace
+
+ViewChrome terminal_view_chrome() {
+    ViewChrome chrome;
+    chrome.cast_shadow = [](QWidget* panel) { new PanelShadow(panel); };
+    return chrome;
+}
 
 ViewTerminalSession::ViewTerminalSession(std::unique_ptr<platform::ChildProcess> child, TerminalView* view)
     : child_(std::move(child)), view_(view) {}
@@ -51,8 +102,6 @@ std::string ViewTerminalSession::title() const { return view_ ? view_->title() :
 void ViewTerminalSession::apply_config(const TerminalSettings& settings, const Theme& theme) {
     if (!view_) return;
     view_->apply_config(config_for(settings, theme));
-    view_->set_option_as_meta(settings.optionAsMeta);
-    view_->set_copy_on_select(settings.copyOnSelect);
 }
 
 FunctionTerminalLauncher::StartFn terminal_starter() {
@@ -68,10 +117,9 @@ FunctionTerminalLauncher::StartFn terminal_starter() {
             // own: a program that floods queries and reads nothing must not pile them up.
             view->core().set_reply_writer([in](std::string_view bytes) { in->write_reply(bytes); });
             view->hide();
-            view->set_option_as_meta(settings.optionAsMeta);
-            view->set_copy_on_select(settings.copyOnSelect);
             view->set_shell_program(s.program);
             view->set_reserved_keys([](const QKeyEvent& key) { return is_key_binding(key); });
+            view->set_chrome(terminal_view_chrome());
             // The console master lives in the hook: dropping the view closes the console.
             view->on_resize([resize = s.resize](uint64_t columns, uint64_t rows) {
                 if (resize) resize(columns, rows);

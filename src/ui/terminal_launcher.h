@@ -13,6 +13,7 @@
 namespace korvix {
 
 class TerminalView;
+struct ViewChrome;
 
 class ViewTerminalSession final : public TerminalSession {
 public:
@@ -32,6 +33,9 @@ private:
     std::unique_ptr<platform::ChildProcess> child_;
     QPointer<TerminalView> view_;
 };
+
+// What the program lends every terminal view: its cards' shadow under the context menu.
+ViewChrome terminal_view_chrome();
 
 // What the program's launcher runs: starts the shell and builds its view. The exit callback is
 // posted to the event loop, so it never runs inside a state operation or a paint.

@@ -38,6 +38,11 @@ bool ascii_iequal(std::string_view a, std::string_view b) {
 
 // WinHTTP's own texts live in winhttp.dll's message table; a few common ones are spelt out for
 // systems without it.
+// WinHTTP's time-out; Wine's WinHTTP reports the socket's own (WSAETIMEDOUT) instead.
+bool is_timeout(DWORD code) {
+    return code == ERROR_WINHTTP_TIMEOUT || code == WSAETIMEDOUT;
+}
+
 std::string winhttp_error_text(DWORD code) {
     wchar_t* buffer = nullptr;
     const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_HMODULE |
@@ -432,7 +437,7 @@ std::optional<HttpFailure> http_get(const std::string& start_url, const HttpOpti
                 case Interrupt::Stalled: return exchange(stalled());
                 case Interrupt::None: break;
             }
-            if (code == ERROR_WINHTTP_TIMEOUT) return exchange(limit_error());
+            if (is_timeout(code)) return exchange(limit_error());
             if (code == ERROR_WINHTTP_SECURE_FAILURE) {
                 const std::string why_not = secure_failure_text(request.secure_flags());
                 if (!why_not.empty()) return exchange(Error(why_not));
@@ -482,7 +487,7 @@ std::optional<HttpFailure> http_get(const std::string& start_url, const HttpOpti
                 case Interrupt::None: break;
             }
             if (const DWORD e = request.error()) {
-                if (e == ERROR_WINHTTP_TIMEOUT) return exchange(limit_error());
+                if (is_timeout(e)) return exchange(limit_error());
                 return body(Error(winhttp_error_text(e)));
             }
             return std::nullopt;

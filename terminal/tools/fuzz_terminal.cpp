@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 3) return 0;
     size_t cols = 1 + data[0] % 40, rows = 1 + data[1] % 20;
     auto events = std::make_shared<korvix::TerminalEventQueue>();
-    korvix::TerminalCore core(cols, rows, events, 1 + data[2] % 64, korvix::vt::CursorShape::Block, false);
+    korvix::TerminalCore core(cols, rows, events, 1 + data[2] % 64, korvix::CursorStyle::Block, false);
     std::string replies;
     core.set_reply_writer([&](std::string_view r) { replies += r; });
     korvix::OscScanner scanner_probe;  // checked for its payload bound

@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
         }
     }
     auto events = std::make_shared<korvix::TerminalEventQueue>();
-    korvix::TerminalCore core(cols, rows, events, 10000, korvix::vt::CursorShape::Block, false);
+    korvix::TerminalCore core(cols, rows, events, 10000, korvix::CursorStyle::Block, false);
     char buf[4096];
     size_t n;
     while ((n = std::fread(buf, 1, sizeof buf, in)) > 0) {

@@ -1,12 +1,14 @@
 #include "terminal/view/context_menu.h"
 
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "terminal/view/find_bar.h"
+#include "terminal/view/panel.h"
 #include "terminal/view/view.h"
-#include "ui/kit/qt_color.h"
 
 namespace korvix {
 
@@ -17,30 +19,12 @@ QColor with_alpha(QColor c, qreal a) {
     return c;
 }
 
-// A menu row that acts when the button goes down, not on release.
-class MenuRow final : public Part {
-public:
-    MenuRow(std::function<void()> on_press, QWidget* parent) : Part(parent), on_press_(std::move(on_press)) {
-        setFocusPolicy(Qt::NoFocus);
-    }
-    bool enabled = true;
-
-protected:
-    void mousePressEvent(QMouseEvent* e) override {
-        e->accept();
-        if (e->button() == Qt::LeftButton && enabled && on_press_) on_press_();
-    }
-    void mouseReleaseEvent(QMouseEvent* e) override { e->accept(); }
-    void mouseDoubleClickEvent(QMouseEvent* e) override { mousePressEvent(e); }
-
-private:
-    std::function<void()> on_press_;
-};
+constexpr qreal kRadius = 0.5 * kPanelRemPx;
 
 }  // namespace
 
 TerminalContextMenu::TerminalContextMenu(std::function<void(ContextMenuItem)> on_item, QWidget* parent)
-    : FloatingPart({{0, 10, 15, -3}, {0, 4, 6, -4}}, parent), on_item_(std::move(on_item)) {
+    : QWidget(parent), on_item_(std::move(on_item)) {
     setObjectName("terminal-menu");
     setFocusPolicy(Qt::NoFocus);
     setFixedWidth(kWidth);
@@ -53,17 +37,18 @@ TerminalContextMenu::TerminalContextMenu(std::function<void(ContextMenuItem)> on
         ContextMenuItem item;
     };
     const ItemDef specs[4] = {{"menu-copy", "Copy", ContextMenuItem::Copy},
-                           {"menu-paste", "Paste", ContextMenuItem::Paste},
-                           {"menu-select-all", "Select All", ContextMenuItem::SelectAll},
-                           {"menu-clear", "Clear", ContextMenuItem::Clear}};
+                              {"menu-paste", "Paste", ContextMenuItem::Paste},
+                              {"menu-select-all", "Select All", ContextMenuItem::SelectAll},
+                              {"menu-clear", "Clear", ContextMenuItem::Clear}};
     for (size_t i = 0; i < 4; ++i) {
         const ContextMenuItem item = specs[i].item;
-        auto* row = new MenuRow([this, item] { if (on_item_) on_item_(item); }, this);
-        row->set_id(ElementId(specs[i].id));
-        row->set_text(QString::fromUtf8(specs[i].label));
-        row->set_font(13);
+        auto* row = new PanelText(this);
+        connect(row, &PanelText::pressed, this, [this, item] { if (on_item_) on_item_(item); });
+        row->set_id(QString::fromLatin1(specs[i].id));
+        row->setText(QString::fromUtf8(specs[i].label));
+        row->set_font_px(13);
         row->set_padding(12, 4, 12, 4);
-        row->set_radius(0.375 * kRemPx);
+        row->set_radius(kPanelControlRadius);
         rows_[i] = row;
         layout->addWidget(row);
     }
@@ -86,25 +71,32 @@ void TerminalContextMenu::set_copy_enabled(bool on) {
 void TerminalContextMenu::restyle() {
     // The find bar's overlay colours.
     const FindBarColors colors = find_bar_colors(fg_, bg_);
-    set_background(to_hsla(colors.panel_background));
-    set_border(to_hsla(colors.panel_border), 1.0);
-    set_radius(0.5 * kRemPx);
+    panel_background_ = colors.panel_background;
+    panel_border_ = colors.panel_border;
     for (size_t i = 0; i < rows_.size(); ++i) {
-        auto* row = static_cast<MenuRow*>(rows_[i]);
+        PanelText* row = rows_[i];
         const bool enabled = i != 0 || copy_enabled_;
-        row->enabled = enabled;
-        row->setProperty("enabled", enabled);
+        // A disabled row gets no mouse events: a press on it stays with the panel.
+        row->setEnabled(enabled);
         row->setCursor(enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
-        if (enabled) {
-            row->set_text_color(to_hsla(colors.primary_text));
-            row->set_hover(Part::HoverKind::Background, to_hsla(colors.hover_background));
-        } else {
-            row->set_text_color(to_hsla(with_alpha(colors.secondary_text, 0.7)));
-            row->set_hover(Part::HoverKind::None);
-        }
+        if (enabled) row->set_colors(colors.primary_text, colors.hover_background);
+        else row->set_colors(with_alpha(colors.secondary_text, 0.7));
         row->update();
     }
     update();
+}
+
+void TerminalContextMenu::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect());
+    QPainterPath body;
+    body.addRoundedRect(r, kRadius, kRadius);
+    p.fillPath(body, panel_background_);
+    // A 1 px border inside the edge.
+    p.setPen(QPen(panel_border_, 1.0));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), kRadius - 0.5, kRadius - 0.5);
 }
 
 QPoint TerminalContextMenu::placement(QPointF at, QSizeF view) {

@@ -1,18 +1,18 @@
 #pragma once
 // The terminal's small context menu: Copy, Paste, Select All, Clear, in the terminal's own
-// colours. Kept apart from the view because it is built from the interface kit.
+// colours (the find bar's overlay colours).
 #include <QColor>
 #include <QWidget>
 #include <array>
+#include <cstdint>
 #include <functional>
-
-#include "ui/kit/parts.h"
 
 namespace korvix {
 
 enum class ContextMenuItem : uint8_t;
+class PanelText;
 
-class TerminalContextMenu final : public FloatingPart {
+class TerminalContextMenu final : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kWidth = 170;
@@ -30,6 +30,7 @@ public:
     static QPoint placement(QPointF at, QSizeF view);
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -37,8 +38,8 @@ protected:
 private:
     void restyle();
     std::function<void(ContextMenuItem)> on_item_;
-    std::array<Part*, 4> rows_{};
-    QColor fg_, bg_;
+    std::array<PanelText*, 4> rows_{};
+    QColor fg_, bg_, panel_background_, panel_border_;
     bool copy_enabled_ = false;
 };
 

@@ -13,9 +13,7 @@
 #include <mutex>
 
 #include "terminal/input_paste.h"
-#include "ui/kit/parts.h"
-#include "ui/kit/qt_color.h"
-#include "ui/kit/theme_global.h"
+#include "terminal/view/panel.h"
 #include "util/utf8.h"
 
 namespace korvix {
@@ -29,7 +27,7 @@ constexpr int kTopPx = 10;
 constexpr int kRightPx = 16;
 constexpr int kBoxMinPx = 150;
 constexpr int kBoxMaxPx = 280;
-constexpr qreal kQuarterRem = 0.25 * kRemPx;
+constexpr qreal kQuarterRem = 0.25 * kPanelRemPx;
 
 QColor with_alpha(QColor c, qreal a) {
     c.setAlphaF(static_cast<float>(a));
@@ -112,12 +110,6 @@ FindBarColors find_bar_colors(const QColor& f, const QColor& b) {
     return c;
 }
 
-FindBarColors find_bar_colors_from_theme() {
-    if (!theme_installed()) return find_bar_colors(Qt::white, Qt::black);
-    const Theme& t = current_theme();
-    return find_bar_colors(to_qcolor(t.text), to_qcolor(t.background));
-}
-
 std::pair<size_t, size_t> matches_between(const std::vector<vt::SearchMatch>& matches, int32_t top,
                                           int32_t bottom) {
     // Matches do not overlap and come in reading order, so their ends are ordered too.
@@ -136,29 +128,30 @@ FindBar::FindBar(TerminalCore& core, QWidget* view)
 
     auto* row = new QHBoxLayout(this);
     row->setSpacing(static_cast<int>(kQuarterRem));
-    row->setContentsMargins(static_cast<int>(0.75 * kRemPx), static_cast<int>(kQuarterRem),
+    row->setContentsMargins(static_cast<int>(0.75 * kPanelRemPx), static_cast<int>(kQuarterRem),
                             static_cast<int>(kQuarterRem), static_cast<int>(kQuarterRem));
     row->setSizeConstraint(QLayout::SetFixedSize);
 
     box_ = new FindQueryBox(this);
     row->addWidget(box_, 0, Qt::AlignVCenter);
 
-    count_ = new Part(this);
-    count_->set_id("find-count");
-    count_->set_font(kCountFontPx);
+    count_ = new PanelText(this);
+    count_->set_id(QStringLiteral("find-count"));
+    count_->set_font_px(kCountFontPx);
     count_->set_padding(kQuarterRem, 0, kQuarterRem, 0);
     count_->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(count_, 0, Qt::AlignVCenter);
 
     auto button = [&](const char* id, const QString& label, void (FindBar::*action)()) {
-        auto* b = new Part(this);
-        b->set_id(id);
-        b->set_text(label);
-        b->set_font(kFontPx);
-        b->set_text_centered(true);
-        b->set_radius(kControlRadius);
+        auto* b = new PanelText(this);
+        b->set_id(QString::fromLatin1(id));
+        b->setText(label);
+        b->set_font_px(kFontPx);
+        b->set_centered(true);
+        b->set_radius(kPanelControlRadius);
         b->setFixedSize(kButtonPx, kButtonPx);
-        b->set_on_click([this, action] { (this->*action)(); });
+        b->setCursor(Qt::PointingHandCursor);
+        connect(b, &PanelText::clicked, this, [this, action] { (this->*action)(); });
         row->addWidget(b, 0, Qt::AlignVCenter);
         return b;
     };
@@ -166,7 +159,7 @@ FindBar::FindBar(TerminalCore& core, QWidget* view)
     next_ = button("find-next", QStringLiteral("\u2193"), &FindBar::next);
     close_ = button("find-close", QStringLiteral("\u00d7"), &FindBar::close);
 
-    colors_ = find_bar_colors_from_theme();
+    colors_ = find_bar_colors(Qt::white, Qt::black);
     sync_widgets();
     view->installEventFilter(this);
     hide();
@@ -318,12 +311,10 @@ void FindBar::changed() {
 
 void FindBar::sync_widgets() {
     box_->set(QString::fromStdString(query_), colors_);
-    count_->set_text(count_text());
-    count_->set_text_color(to_hsla(colors_.secondary_text));
-    for (Part* b : {prev_, next_, close_}) {
-        b->set_text_color(to_hsla(colors_.secondary_text));
-        b->set_hover(Part::HoverKind::Colors, to_hsla(colors_.hover_background), to_hsla(colors_.primary_text));
-    }
+    count_->setText(count_text());
+    count_->set_colors(colors_.secondary_text);
+    for (PanelText* b : {prev_, next_, close_})
+        b->set_colors(colors_.secondary_text, colors_.hover_background, colors_.primary_text);
     if (auto* l = layout()) l->activate();
     place();
 }
@@ -340,7 +331,7 @@ bool FindBar::eventFilter(QObject* watched, QEvent* event) {
 void FindBar::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const qreal radius = 0.5 * kRemPx;
+    const qreal radius = 0.5 * kPanelRemPx;
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
     p.fillPath(path, colors_.panel_background);

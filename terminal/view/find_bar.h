@@ -26,7 +26,7 @@ struct SearchMatch;
 namespace korvix {
 
 class TerminalCore;
-class Part;
+class PanelText;
 class FindQueryBox;
 
 using SearchMatches = std::shared_ptr<const std::vector<vt::SearchMatch>>;
@@ -39,8 +39,6 @@ struct FindBarColors {
 // The overlay colours made from a foreground and a background: the panel is the background with
 // 12 % of the foreground laid over it.
 FindBarColors find_bar_colors(const QColor& foreground, const QColor& background);
-// The same made from the installed theme's text and background colours.
-FindBarColors find_bar_colors_from_theme();
 
 // The index range [first, last) of the matches (in reading order) that touch the lines
 // top..bottom, both included: what a frame showing those lines paints.
@@ -125,10 +123,10 @@ private:
     FindBarColors colors_;
 
     FindQueryBox* box_ = nullptr;
-    Part* count_ = nullptr;
-    Part* prev_ = nullptr;
-    Part* next_ = nullptr;
-    Part* close_ = nullptr;
+    PanelText* count_ = nullptr;
+    PanelText* prev_ = nullptr;
+    PanelText* next_ = nullptr;
+    PanelText* close_ = nullptr;
 };
 
 }  // namespace korvix

@@ -51,19 +51,22 @@ FrameColors FrameColors::build(const ColorTable& table, const vt::DynamicColors&
     return f;
 }
 
-void GridRenderer::set_font(const QString& family, float pixel_size, float line_height) {
-    const float px = pixel_size > 1.0f ? pixel_size : 1.0f;
+void GridRenderer::set_font(const QString& family, double pixel_size, double line_height) {
+    const double px = pixel_size > 1.0 ? pixel_size : 1.0;
+    const int whole = std::max(1, static_cast<int>(std::lround(px)));
+    text_scale_ = px / whole;
     for (int s = 0; s < 4; ++s) {
         QFont f(family);
         f.setStyleHint(QFont::Monospace, QFont::PreferDefault);
         f.setFixedPitch(true);
-        f.setPixelSize(std::max(1, static_cast<int>(std::lround(px))));
+        f.setPixelSize(whole);
         f.setWeight((s & 1) ? QFont::Bold : QFont::Normal);
         f.setItalic((s & 2) != 0);
         f.setKerning(false);
         fonts_[static_cast<size_t>(s)] = f;
         Face& face = faces_[static_cast<size_t>(s)];
         face.raw = QRawFont::fromFont(f);
+        if (face.raw.isValid() && face.raw.pixelSize() != px) face.raw.setPixelSize(px);
         face.ascii.fill(0);
         face.other.clear();
         for (char32_t c = 0x20; c < 0x7F; ++c) {
@@ -74,16 +77,25 @@ void GridRenderer::set_font(const QString& family, float pixel_size, float line_
                 face.ascii[c] = index;
         }
     }
-    const QFontMetricsF m(fonts_[0]);
-    const float w = static_cast<float>(m.horizontalAdvance(QLatin1Char('M')));
-    ascent_ = static_cast<float>(m.ascent());
-    descent_ = static_cast<float>(m.descent());
-    cell_w_ = w > 0 ? w : 0.6f * px;
-    const float lh = line_height > 0 ? line_height : 1.0f;
-    cell_h_ = ascent_ + descent_ > 0 ? (ascent_ + descent_) * lh : px * lh;
+    // The cell from the raw font at the exact size; from the whole-pixel font, scaled, without one.
+    const Face& regular = faces_[0];
+    float w = 0;
+    if (regular.raw.isValid() && regular.ascii['M'] != 0) {
+        w = static_cast<float>(regular.raw.advancesForGlyphIndexes(QList<quint32>{regular.ascii['M']}).value(0).x());
+        ascent_ = static_cast<float>(regular.raw.ascent());
+        descent_ = static_cast<float>(regular.raw.descent());
+    } else {
+        const QFontMetricsF m(fonts_[0]);
+        w = static_cast<float>(m.horizontalAdvance(QLatin1Char('M')) * text_scale_);
+        ascent_ = static_cast<float>(m.ascent() * text_scale_);
+        descent_ = static_cast<float>(m.descent() * text_scale_);
+    }
+    cell_w_ = w > 0 ? w : static_cast<float>(0.6 * px);
+    const float lh = line_height > 0 ? static_cast<float>(line_height) : 1.0f;
+    cell_h_ = ascent_ + descent_ > 0 ? (ascent_ + descent_) * lh : static_cast<float>(px) * lh;
     baseline_ = (cell_h_ - ascent_ - descent_) / 2.0f + ascent_;
     // Box-drawing lines: one pixel up to about 20 px type, thicker beyond.
-    stroke_ = std::max(1, static_cast<int>(std::lround(px / 14.0f)));
+    stroke_ = std::max(1, static_cast<int>(std::lround(px / 14.0)));
 }
 
 quint32 GridRenderer::glyph(int style, char32_t ch) {
@@ -111,23 +123,27 @@ quint32 GridRenderer::glyph(int style, char32_t ch) {
     return index;
 }
 
-void GridRenderer::draw_cell_text(QPainter& p, int style, char32_t ch, QRgb color, float x, float y) {
-    // Characters the font lacks go through Qt's font fallback.
+void GridRenderer::draw_text(QPainter& p, int style, const QString& text, QRgb color, float x, float y) {
     p.setFont(fonts_[static_cast<size_t>(style)]);
     p.setPen(QColor::fromRgba(color));
-    const char32_t s[1] = {ch};
-    p.drawText(QPointF(x, y + baseline_), QString::fromUcs4(s, 1));
+    if (text_scale_ == 1) {
+        p.drawText(QPointF(x, y + baseline_), text);
+        return;
+    }
+    p.save();
+    p.translate(x, y + baseline_);
+    p.scale(text_scale_, text_scale_);
+    p.drawText(QPointF(0, 0), text);
+    p.restore();
 }
 
-void GridRenderer::draw_cluster(QPainter& p, int style, char32_t base, const std::u32string& marks, QRgb color,
+// A character the font lacks (Qt's fallback finds one that has it), or a base character shaped
+// together with its combining marks.
+void GridRenderer::draw_cluster(QPainter& p, int style, char32_t base, const std::u32string* marks, QRgb color,
                                 float x, float y) {
-    std::u32string text;
-    text.reserve(1 + marks.size());
-    text.push_back(base == 0 ? U' ' : base);
-    text += marks;
-    p.setFont(fonts_[static_cast<size_t>(style)]);
-    p.setPen(QColor::fromRgba(color));
-    p.drawText(QPointF(x, y + baseline_), QString::fromUcs4(text.data(), static_cast<qsizetype>(text.size())));
+    std::u32string text(1, base == 0 ? U' ' : base);
+    if (marks) text += *marks;
+    draw_text(p, style, QString::fromUcs4(text.data(), static_cast<qsizetype>(text.size())), color, x, y);
 }
 
 void GridRenderer::paint_rows(QPainter& p, const vt::Terminal& term, const FrameColors& colors,
@@ -233,7 +249,7 @@ void GridRenderer::paint_rows(QPainter& p, const vt::Terminal& term, const Frame
             } else if (cell.flags & vt::flag::has_extras) {
                 // The base character and its combining marks are shaped together as one cluster.
                 if (const std::u32string* marks = row->extras_at(c))
-                    draw_cluster(p, style_of(cell.flags), cell.ch, *marks, fg, x, y);
+                    draw_cluster(p, style_of(cell.flags), cell.ch, marks, fg, x, y);
             } else if (cell.ch != U' ' && cell.ch != 0) {
                 const int style = style_of(cell.flags);
                 const quint32 g = glyph(style, cell.ch);
@@ -242,7 +258,7 @@ void GridRenderer::paint_rows(QPainter& p, const vt::Terminal& term, const Frame
                     run.glyphs.push_back(g);
                     run.positions.push_back(QPointF(x, y + baseline_));
                 } else {
-                    draw_cell_text(p, style, cell.ch, fg, x, y);
+                    draw_cluster(p, style, cell.ch, nullptr, fg, x, y);
                 }
             }
             if (cell.flags & vt::flag::all_underlines) p.fillRect(QRectF(x, y + ch - 2, w, 1), QColor::fromRgba(fg));
@@ -260,8 +276,7 @@ void GridRenderer::paint_rows(QPainter& p, const vt::Terminal& term, const Frame
 }
 
 void GridRenderer::paint_cursor(QPainter& p, const vt::Terminal& term, const FrameColors& colors,
-                                const GridPlacement& at, CursorLook look) {
-    if (look == CursorLook::Hidden) return;
+                                const GridPlacement& at, CursorStyle style, bool focused) {
     const vt::GridPoint cur = term.cursor();
     if (cur.line < 0 || static_cast<size_t>(cur.line) >= term.screen_lines()) return;
     const size_t col = std::min<size_t>(cur.column, term.columns() ? term.columns() - 1 : 0);
@@ -273,10 +288,17 @@ void GridRenderer::paint_cursor(QPainter& p, const vt::Terminal& term, const Fra
     const float x = at.x0 + col * cw, y = at.y0 + cur.line * ch;
     const QColor color = QColor::fromRgba(colors.cursor);
     p.setRenderHint(QPainter::Antialiasing, false);
-    switch (look) {
-        case CursorLook::Beam: p.fillRect(QRectF(x, y, 2, ch), color); break;
-        case CursorLook::Underline: p.fillRect(QRectF(x, y + ch - 2, w, 2), color); break;
-        case CursorLook::Block: {
+    if (!focused) {
+        p.fillRect(QRectF(x, y, w, 1), color);
+        p.fillRect(QRectF(x, y + ch - 1, w, 1), color);
+        p.fillRect(QRectF(x, y, 1, ch), color);
+        p.fillRect(QRectF(x + w - 1, y, 1, ch), color);
+        return;
+    }
+    switch (style) {
+        case CursorStyle::Bar: p.fillRect(QRectF(x, y, 2, ch), color); break;
+        case CursorStyle::Underline: p.fillRect(QRectF(x, y + ch - 2, w, 2), color); break;
+        case CursorStyle::Block: {
             p.fillRect(QRectF(x, y, w, ch), color);
             if (is_cell_graphic(cell.ch) && !marks && !(cell.flags & vt::flag::hidden)) {
                 const int left = static_cast<int>(std::lround(x)), top = static_cast<int>(std::lround(y));
@@ -285,7 +307,7 @@ void GridRenderer::paint_cursor(QPainter& p, const vt::Terminal& term, const Fra
                                          static_cast<int>(std::lround(y + ch)) - top),
                                    stroke_, QColor::fromRgba(colors.background));
             } else if (marks && !(cell.flags & vt::flag::hidden)) {
-                draw_cluster(p, style_of(cell.flags), cell.ch, *marks, colors.background, x, y);
+                draw_cluster(p, style_of(cell.flags), cell.ch, marks, colors.background, x, y);
             } else if (cell.ch != U' ' && cell.ch != 0 && !(cell.flags & vt::flag::hidden)) {
                 const int style = style_of(cell.flags);
                 const quint32 g = glyph(style, cell.ch);
@@ -297,18 +319,11 @@ void GridRenderer::paint_cursor(QPainter& p, const vt::Terminal& term, const Fra
                     p.setPen(QColor::fromRgba(colors.background));
                     p.drawGlyphRun(QPointF(0, 0), run);
                 } else {
-                    draw_cell_text(p, style, cell.ch, colors.background, x, y);
+                    draw_cluster(p, style, cell.ch, nullptr, colors.background, x, y);
                 }
             }
             break;
         }
-        case CursorLook::Outline:
-            p.fillRect(QRectF(x, y, w, 1), color);
-            p.fillRect(QRectF(x, y + ch - 1, w, 1), color);
-            p.fillRect(QRectF(x, y, 1, ch), color);
-            p.fillRect(QRectF(x + w - 1, y, 1, ch), color);
-            break;
-        case CursorLook::Hidden: break;
     }
 }
 
@@ -318,13 +333,11 @@ void GridRenderer::paint_marked_text(QPainter& p, const vt::Terminal& term, cons
     const vt::GridPoint cur = term.cursor();
     const float x = at.x0 + cur.column * at.cell_width, y = at.y0 + cur.line * at.cell_height;
     const QFontMetricsF m(fonts_[0]);
-    const float w = std::max(static_cast<float>(m.horizontalAdvance(text)), at.cell_width);
+    const float w = std::max(static_cast<float>(m.horizontalAdvance(text) * text_scale_), at.cell_width);
     const QRectF box(x, y, w, at.cell_height);
     p.fillRect(box, QColor::fromRgba(colors.background));
     p.fillRect(box, QColor::fromRgba(with_alpha(colors.foreground, 0.22f)));
-    p.setFont(fonts_[0]);
-    p.setPen(QColor::fromRgba(colors.foreground));
-    p.drawText(QPointF(x, y + baseline_), text);
+    draw_text(p, 0, text, colors.foreground, x, y);
     p.fillRect(QRectF(x, y + at.cell_height - 1, w, 1), QColor::fromRgba(colors.foreground));
 }
 

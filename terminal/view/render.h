@@ -53,18 +53,18 @@ struct GridPlacement {
     float cell_width = 0, cell_height = 0;
 };
 
-enum class CursorLook { Hidden, Beam, Underline, Block, Outline };
-
 inline constexpr QRgb kCurrentMatchColor = qRgba(0xFF, 0x8C, 0x1A, 170);
 inline constexpr QRgb kOtherMatchColor = qRgba(0xFF, 0xD3, 0x3D, 102);
 inline constexpr float kSelectionAlpha = 0.35f;
 
 class GridRenderer {
 public:
-    // Measures the cell ("M" at the size; ascent + descent times the line-height factor).
-    void set_font(const QString& family, float pixel_size, float line_height);
+    // Measures the cell ("M" at the size; ascent + descent times the line-height factor). The
+    // size is in pixels and may have a fraction: 13.5 paints at 13.5 px.
+    void set_font(const QString& family, double pixel_size, double line_height);
     float cell_width() const { return cell_w_; }
     float cell_height() const { return cell_h_; }
+    // The regular font at the nearest whole pixel size (Qt's fonts have no other).
     const QFont& font() const { return fonts_[0]; }
 
     // Paints screen rows [first, last) of the terminal as shown (display offset applied): default
@@ -74,9 +74,9 @@ public:
                     const GridPlacement& at, const GridOverlay& overlay, size_t first, size_t last,
                     float row_left, float row_right);
 
-    // The cursor cell: which look, at which place, in which width.
+    // The cursor cell in its style; in a view without the focus, every style is the cell's outline.
     void paint_cursor(QPainter& p, const vt::Terminal& term, const FrameColors& colors,
-                      const GridPlacement& at, CursorLook look);
+                      const GridPlacement& at, CursorStyle style, bool focused);
     // An input-method composition at the cursor cell, underlined over a tinted box.
     void paint_marked_text(QPainter& p, const vt::Terminal& term, const FrameColors& colors,
                            const GridPlacement& at, const QString& text);
@@ -88,12 +88,16 @@ private:
         std::unordered_map<char32_t, quint32> other;
     };
     quint32 glyph(int style, char32_t ch);
-    void draw_cell_text(QPainter& p, int style, char32_t ch, QRgb color, float x, float y);
-    void draw_cluster(QPainter& p, int style, char32_t base, const std::u32string& marks, QRgb color, float x,
+    // Text through Qt's shaping and font fallback, its baseline in the row at y.
+    void draw_text(QPainter& p, int style, const QString& text, QRgb color, float x, float y);
+    void draw_cluster(QPainter& p, int style, char32_t base, const std::u32string* marks, QRgb color, float x,
                       float y);
 
-    std::array<QFont, 4> fonts_;  // regular, bold, italic, bold italic
+    // Regular, bold, italic, bold italic. The fonts come in whole pixels and are drawn scaled by
+    // text_scale_; the raw fonts, which draw the glyph runs and give the metrics, have the exact size.
+    std::array<QFont, 4> fonts_;
     std::array<Face, 4> faces_;
+    qreal text_scale_ = 1;
     float cell_w_ = 0, cell_h_ = 0, ascent_ = 0, descent_ = 0;
     float baseline_ = 0;  // below the row top
     int stroke_ = 1;      // width of a light box-drawing line

@@ -31,7 +31,9 @@ enum class ContextMenuItem : uint8_t { Copy, Paste, SelectAll, Clear };
 
 class TerminalContextMenu;
 class FindBar;
+struct ViewChrome;
 namespace input {
+struct Keystroke;
 struct PointerCell;
 }
 
@@ -63,12 +65,9 @@ public:
     // Called from painting each time the shell's end is taken from the event queue; it must
     // defer any change of the application state.
     void on_exit(std::function<void()> hook);
+    // The one way settings reach a live view: font, colours, scrollback, cursor, keys and mouse.
     void apply_config(const session::TerminalConfig& config);
     const session::TerminalConfig& config() const;
-    void set_option_as_meta(bool on);
-    void set_copy_on_select(bool on);
-    bool option_as_meta() const;
-    bool copy_on_select() const;
     // The shell program, for quoting dropped paths the way it reads them.
     void set_shell_program(std::string program);
     // Opens a link: the platform's checked opener by default.
@@ -76,6 +75,8 @@ public:
     // Keys the window keeps for its own commands: the view never claims them, whatever has the
     // focus. None by default.
     void set_reserved_keys(std::function<bool(const QKeyEvent&)> is_reserved);
+    // What the program lends the view's panels (the context menu's shadow). Set once.
+    void set_chrome(const ViewChrome& chrome);
 
     // ---- State
     TerminalCore& core();
@@ -147,6 +148,8 @@ private:
     void request_redraw();
     void blink_tick();
     void press(QMouseEvent* event, int clicks);
+    // The keys the open find bar takes: stepping, closing, erasing and pasting into its query.
+    bool find_takes_key(const input::Keystroke& ks);
     void update_hovered_link(QPointF pos, Qt::KeyboardModifiers mods);
     input::PointerCell pointer_cell(QPointF pos) const;
     void open_menu(QPointF at);

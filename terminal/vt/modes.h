@@ -2,6 +2,8 @@
 // The terminal modes that input encoding and the view need, as one read-only snapshot.
 #include <cstdint>
 
+#include "util/cursor_style.h"
+
 namespace korvix::vt {
 
 struct TerminalModes {
@@ -30,12 +32,11 @@ struct TerminalModes {
     bool operator==(const TerminalModes&) const = default;
 };
 
-enum class CursorShape : uint8_t { Block, Underline, Beam, HollowBlock, Hidden };
-
-struct CursorStyle {
-    CursorShape shape = CursorShape::Block;
+// The cursor's shape and whether it blinks: configured, or asked for by a program (DECSCUSR).
+struct CursorAppearance {
+    CursorStyle style = CursorStyle::Block;
     bool blinking = false;
-    bool operator==(const CursorStyle&) const = default;
+    bool operator==(const CursorAppearance&) const = default;
 };
 
 }  // namespace korvix::vt

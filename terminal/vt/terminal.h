@@ -113,7 +113,7 @@ public:
     // ---- Options
     void set_history_capacity(size_t lines);
     size_t history_capacity() const { return history_capacity_; }
-    void set_default_cursor_style(CursorStyle style) { default_cursor_style_ = style; }
+    void set_default_cursor(CursorAppearance cursor) { default_cursor_ = cursor; }
     void set_word_separators(std::u32string s) { word_separators_ = std::move(s); }
     void set_event_listener(EventListener* l) { listener_ = l; }
     // Answers to queries (DA, DSR, DECRQM, colour queries) are collected only when on.
@@ -147,8 +147,8 @@ public:
     GridPoint cursor() const { return GridPoint{static_cast<int32_t>(cur_.row), cur_.col}; }
     bool cursor_pending_wrap() const { return cur_.pending_wrap; }
     const TerminalModes& modes() const { return modes_; }
-    // The shape in force: what the shell set, else the configured default.
-    CursorStyle cursor_style() const { return cursor_style_ ? *cursor_style_ : default_cursor_style_; }
+    // The cursor in force: what the shell set, else the configured default.
+    CursorAppearance cursor_appearance() const { return program_cursor_ ? *program_cursor_ : default_cursor_; }
     const DynamicColors& dynamic_colors() const { return dynamic_; }
     const std::string& title() const { return title_; }
 
@@ -304,8 +304,8 @@ private:
     uint32_t top_ = 0, bottom_ = 0;  // scroll region, inclusive
     std::vector<bool> tabs_;
     TerminalModes modes_;
-    CursorStyle default_cursor_style_;
-    std::optional<CursorStyle> cursor_style_;
+    CursorAppearance default_cursor_;
+    std::optional<CursorAppearance> program_cursor_;
     char32_t last_printed_ = 0;
     bool last_printed_valid_ = false;
     size_t display_offset_ = 0;

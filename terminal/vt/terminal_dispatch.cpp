@@ -235,10 +235,10 @@ void Terminal::csi_dispatch(const Params& p, std::string_view inter, char priv, 
         if (inter == " " && final == 'q' && priv == 0) {
             uint16_t n = p.at(0);
             if (n == 0) {
-                cursor_style_.reset();
+                program_cursor_.reset();
             } else if (n <= 6) {
-                CursorShape shape = n <= 2 ? CursorShape::Block : n <= 4 ? CursorShape::Underline : CursorShape::Beam;
-                cursor_style_ = CursorStyle{shape, (n % 2) == 1};
+                const CursorStyle style = n <= 2 ? CursorStyle::Block : n <= 4 ? CursorStyle::Underline : CursorStyle::Bar;
+                program_cursor_ = CursorAppearance{style, (n % 2) == 1};
             }
         } else if (inter == "$" && final == 'p') {
             uint16_t m = p.at(0);

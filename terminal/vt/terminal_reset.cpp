@@ -79,7 +79,7 @@ void Terminal::full_reset() {
     for (auto& r : primary_.raw()) r.reset(cols_, Cell{});
     for (auto& r : alt_.raw()) r.reset(cols_, Cell{});
     reset_tabs();
-    cursor_style_.reset();
+    program_cursor_.reset();
     dynamic_ = DynamicColors{};
     title_stack_.clear();
     current_link_ = 0;

@@ -21,10 +21,10 @@ TEST(TerminalConfig, DefaultsFollowTheSettings) {
     EXPECT_EQ(c.scrollback, 10000u);
     EXPECT_EQ(c.margins, (Margins{8, 8, 8, 8}));
     EXPECT_EQ(c.colors, palette);
-    EXPECT_FLOAT_EQ(c.font_size, 13.0f);
-    EXPECT_FLOAT_EQ(c.line_height, 1.25f);
+    EXPECT_DOUBLE_EQ(c.font_size, 13.0);
+    EXPECT_DOUBLE_EQ(c.line_height, 1.25);
     EXPECT_FALSE(c.cursor_blinking);
-    EXPECT_EQ(c.cursor_shape, CursorShape::Block);
+    EXPECT_EQ(c.cursor_style, CursorStyle::Block);
 }
 
 TEST(TerminalConfig, FontAndCursorChoices) {
@@ -51,24 +51,22 @@ TEST(TerminalConfig, FontAndCursorChoices) {
         s.customFontFamily = f.custom;
         EXPECT_EQ(terminal_config_from_settings(s, {}).font_family, f.family) << f.custom;
     }
-    const std::vector<std::pair<CursorStyle, CursorShape>> shapes = {
-        {CursorStyle::Bar, CursorShape::Beam}, {CursorStyle::Block, CursorShape::Block},
-        {CursorStyle::Underline, CursorShape::Underline}};
-    for (auto [style, shape] : shapes) {
+    for (CursorStyle style : {CursorStyle::Bar, CursorStyle::Block, CursorStyle::Underline}) {
         TerminalSettings s;
         s.cursorStyle = style;
         s.cursorBlink = true;
         s.scrollback = 200000;
         s.fontSize = 17.5;
+        s.optionAsMeta = true;
+        s.copyOnSelect = true;
         auto c = terminal_config_from_settings(s, {});
-        EXPECT_EQ(c.cursor_shape, shape);
-        EXPECT_EQ(static_cast<int>(c.cursor_shape), static_cast<int>(shape));
+        EXPECT_EQ(c.cursor_style, style);
         EXPECT_TRUE(c.cursor_blinking);
         EXPECT_EQ(c.scrollback, 200000u);
-        EXPECT_FLOAT_EQ(c.font_size, 17.5f);
+        EXPECT_DOUBLE_EQ(c.font_size, 17.5);
+        EXPECT_TRUE(c.option_as_meta);
+        EXPECT_TRUE(c.copy_on_select);
     }
-    EXPECT_EQ(static_cast<int>(CursorShape::Beam), 2);
-    EXPECT_EQ(static_cast<int>(CursorShape::Underline), 1);
 }
 
 TEST(EnvironmentFilter, NamesAndPrefixesCompareWithCase) {

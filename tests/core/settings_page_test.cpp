@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -241,6 +242,17 @@ TEST(SettingFields, KeepRule) {
     EXPECT_FALSE(wants_setting_fields(true, SettingsSection::Appearance));
 }
 
+// The system's own form of a path written here with "/": "C:\\a\\b" on Windows for "/a/b".
+std::string native(std::string_view posix) {
+#ifdef _WIN32
+    std::string out = posix.empty() || posix[0] != '/' ? std::string(posix) : "C:" + std::string(posix);
+    std::replace(out.begin(), out.end(), '/', '\\');
+    return out;
+#else
+    return std::string(posix);
+#endif
+}
+
 TEST(ShowInFolder, RevealTargets) {
     struct Case {
         const char* name;
@@ -248,15 +260,14 @@ TEST(ShowInFolder, RevealTargets) {
         std::map<std::string, PathKind> fs;
         std::optional<RevealTarget> want;
     };
+    const std::string store = native("/c/korvix/korvix-native.json"), folder = native("/c/korvix");
     const Case cases[] = {
-        {"file", "/c/korvix/korvix-native.json", {{"/c/korvix/korvix-native.json", PathKind::File}, {"/c/korvix", PathKind::Folder}},
-         RevealTarget{"/c/korvix/korvix-native.json", true}},
-        {"no store yet", "/c/korvix/korvix-native.json", {{"/c/korvix", PathKind::Folder}},
-         RevealTarget{"/c/korvix", false}},
-        {"no folder either", "/c/korvix/korvix-native.json", {}, std::nullopt},
-        {"parent is a file", "/c/korvix/korvix-native.json", {{"/c/korvix", PathKind::File}}, std::nullopt},
-        {"relative", "korvix/korvix-native.json", {{"korvix/korvix-native.json", PathKind::File}, {"korvix", PathKind::Folder}},
-         std::nullopt},
+        {"file", store, {{store, PathKind::File}, {folder, PathKind::Folder}}, RevealTarget{store, true}},
+        {"no store yet", store, {{folder, PathKind::Folder}}, RevealTarget{folder, false}},
+        {"no folder either", store, {}, std::nullopt},
+        {"parent is a file", store, {{folder, PathKind::File}}, std::nullopt},
+        {"relative", native("korvix/korvix-native.json"),
+         {{native("korvix/korvix-native.json"), PathKind::File}, {native("korvix"), PathKind::Folder}}, std::nullopt},
     };
     for (const Case& c : cases) {
         auto kind_of = [&](const std::string& p) {
@@ -265,10 +276,10 @@ TEST(ShowInFolder, RevealTargets) {
         };
         EXPECT_EQ(store_reveal_target(c.path, kind_of), c.want) << c.name;
     }
-    EXPECT_EQ(parent_folder("/a/b/c.json"), "/a/b");
-    EXPECT_EQ(parent_folder("/a/b/"), "/a");
-    EXPECT_EQ(parent_folder("/"), "");
-    EXPECT_EQ(parent_folder("a/b"), "");
+    EXPECT_EQ(parent_folder(native("/a/b/c.json")), native("/a/b"));
+    EXPECT_EQ(parent_folder(native("/a/b/")), native("/a"));
+    EXPECT_EQ(parent_folder(native("/")), "");
+    EXPECT_EQ(parent_folder(native("a/b")), "");
 }
 
 }  // namespace

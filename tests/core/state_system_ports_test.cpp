@@ -1,10 +1,10 @@
 // The ports that need no UI framework, against the real file system.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 
+#include "platform/detached.h"
 #include "platform/proc_cwd.h"
 #include "state/store_file.h"
 #include "state/system_ports.h"
@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 struct TempDir {
     fs::path path;
     TempDir() {
-        path = fs::temp_directory_path() / ("korvix-state-" + std::to_string(::getpid()) + "-" + random_id("t"));
+        path = fs::temp_directory_path() / ("korvix-state-" + std::to_string(platform::current_process_id()) + "-" + random_id("t"));
         fs::create_directories(path);
     }
     ~TempDir() {
@@ -55,20 +55,25 @@ TEST(SystemPorts, FileProbe) {
     TempDir dir;
     SystemFileProbe probe;
     EXPECT_TRUE(probe.is_directory(dir.path.string()));
+#ifndef _WIN32
     fs::create_directory_symlink(dir.path, dir.path / "link");
     EXPECT_TRUE(probe.is_directory((dir.path / "link").string()));  // links are followed
+#endif
     { std::ofstream(dir.path / "file") << "x"; }
     EXPECT_FALSE(probe.is_directory((dir.path / "file").string()));
     EXPECT_FALSE(probe.is_directory((dir.path / "missing").string()));
     EXPECT_FALSE(probe.is_directory(""));
 }
 
+#ifndef _WIN32
+// Windows has no supported way to read another process's folder.
 TEST(ProcessCwd, ReadsTheFolderOfALiveProcess) {
-    const auto here = platform::process_cwd(static_cast<uint32_t>(::getpid()));
+    const auto here = platform::process_cwd(static_cast<uint32_t>(platform::current_process_id()));
     ASSERT_TRUE(here);
     EXPECT_EQ(*here, fs::current_path().string());
     EXPECT_FALSE(platform::process_cwd(0x7FFFFFF0u));  // no such process
 }
+#endif
 
 }  // namespace
 }  // namespace korvix::testing

@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/stat.h>
-#include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/detached.h"
 #include "state/store_file.h"
 
 using namespace korvix;
@@ -19,7 +21,7 @@ namespace {
 class StoreFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        root_ = fs::temp_directory_path() / ("korvix-store-" + std::to_string(::getpid()) + "-" +
+        root_ = fs::temp_directory_path() / ("korvix-store-" + std::to_string(platform::current_process_id()) + "-" +
                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root_);
         fs::create_directories(root_);
@@ -144,10 +146,12 @@ TEST_F(StoreFileTest, StoreThatIsNotARegularFileIsLeftInPlace) {
         std::function<bool(const fs::path&)> still_there;
     };
     const std::vector<Case> cases = {
+#ifndef _WIN32
         {"fifo", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
          [](const fs::path& p) { return fs::is_fifo(fs::symlink_status(p)); }},
         {"link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
          [](const fs::path& p) { return fs::is_symlink(fs::symlink_status(p)) && fs::read_symlink(p) == "/dev/zero"; }},
+#endif
         {"folder", [](const fs::path& p) { fs::create_directories(p / "inside"); },
          [](const fs::path& p) { return fs::is_directory(p / "inside"); }},
     };
@@ -165,6 +169,7 @@ TEST_F(StoreFileTest, StoreThatIsNotARegularFileIsLeftInPlace) {
         EXPECT_TRUE(c.still_there(store())) << c.name;
         EXPECT_FALSE(fs::exists(fs::symlink_status(broken()))) << c.name;
     }
+#ifndef _WIN32
     // The older edition's file is read by the same rule.
     fs::remove_all(dir_);
     fs::create_directories(dir_);
@@ -173,6 +178,7 @@ TEST_F(StoreFileTest, StoreThatIsNotARegularFileIsLeftInPlace) {
     EXPECT_EQ(l.outcome, LoadOutcome::Unreadable);
     EXPECT_EQ(l.data, StoreData{});
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status(legacy())));
+#endif
 }
 
 // The load tells a path that is no regular file from a damaged store by the failure's kind, set
@@ -186,8 +192,10 @@ TEST_F(StoreFileTest, ReadFailuresCarryTheirKind) {
     };
     const fs::path p = store();
     const std::vector<Case> cases = {
+#ifndef _WIN32
         {"fifo", [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); }, ErrorKind::NotRegular,
          "could not read " + p.string() + ": not a regular file"},
+#endif
         {"folder", [](const fs::path& f) { fs::create_directories(f); }, ErrorKind::NotRegular,
          "could not read " + p.string() + ": not a regular file"},
         {"damaged", [](const fs::path& f) { write(f, "{\"settings\": "); }, ErrorKind::Other, ""},
@@ -278,6 +286,7 @@ TEST_F(StoreFileTest, SaveFailuresLeaveTheStoreAndSayWhy) {
     EXPECT_EQ(read(temp()), StoreData{}.serialize());
 }
 
+#ifndef _WIN32
 // A dotfiles folder that links the store into a repository: saving writes through the links, so
 // every link stays and the file at the end of the chain holds the new text.
 TEST_F(StoreFileTest, SaveThroughALinkKeepsTheLink) {
@@ -348,6 +357,7 @@ TEST_F(StoreFileTest, SaveThroughALoopOfLinksFails) {
     EXPECT_FALSE(fs::exists(fs::symlink_status(temp())));
 }
 
+// The POSIX rule; on Windows the folder is the roaming known folder's (tests/platform).
 TEST_F(StoreFileTest, DataFolderFollowsTheEnvironment) {
     const char* old_xdg = std::getenv("XDG_CONFIG_HOME");
     const char* old_home = std::getenv("HOME");
@@ -367,3 +377,4 @@ TEST_F(StoreFileTest, DataFolderFollowsTheEnvironment) {
     if (old_home) ::setenv("HOME", saved_home.c_str(), 1);
     else ::unsetenv("HOME");
 }
+#endif

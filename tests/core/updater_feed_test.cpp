@@ -220,6 +220,8 @@ TEST(UpdaterDigest, Sha512InPaddedBase64) {
     EXPECT_EQ(abc.size(), 88u);
 }
 
+#ifndef _WIN32
+// Links, mkdtemp and a case-sensitive file system: the POSIX form of the rule.
 TEST(UpdaterInstalledCopy, NeedsARegularUninstallerBesideTheProgram) {
     namespace fs = std::filesystem;
     std::string pattern = (fs::temp_directory_path() / "korvix-installed-XXXXXX").string();
@@ -253,6 +255,7 @@ TEST(UpdaterInstalledCopy, NeedsARegularUninstallerBesideTheProgram) {
     EXPECT_TRUE(running_copy_installed_by_setup(here));
     fs::remove_all(dir);
 }
+#endif
 
 }  // namespace
 }  // namespace korvix::updater

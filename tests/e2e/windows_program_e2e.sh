@@ -2,13 +2,15 @@
 # The Windows program under Wine on a virtual X display with a window manager, from a fresh Wine
 # prefix: it opens its main window with the sidebar in the light and the dark appearance that
 # Windows' personalisation setting asks for, Ctrl+Shift+Q quits it, and the store is written under
-# the roaming application-data folder. A terminal pane is opened too, and what it shows is saved.
-# Screenshots go to SHOTS (default: the folder of korvix.exe's parent).
+# the roaming application-data folder and read again at the next start. Then a terminal pane with
+# cmd.exe: where it stays open its screenshot is kept; under Wine 8 the shell ends at once (Wine
+# hands a program on a pseudo-console no standard handles), which is reported as a skip.
+# Screenshots go to SHOTS (default: e2e-shots in the build folder, beside dist).
 # Usage: windows_program_e2e.sh DIST/korvix.exe [SHOTS]
 set -euo pipefail
 
 exe=${1:?usage: windows_program_e2e.sh DIST/korvix.exe [SHOTS]}
-shots=${2:-$(cd "$(dirname "$exe")/.." && pwd)}
+shots=${2:-${KORVIX_WIN_SHOTS:-$(dirname "$exe")/../../e2e-shots}}
 wine=/usr/lib/wine/wine64
 [[ -x "$wine" ]] || { echo "FAIL: wine64 is not installed" >&2; exit 1; }
 mkdir -p "$shots"
@@ -88,7 +90,15 @@ sleep 2
 shot windows-dark
 ((sidebar_lightness < 20)) || fail "the dark sidebar is light ($sidebar_lightness)"
 
-# ---- A terminal pane (Ctrl+Shift+T) ----
+quit_with_keys
+grep -q '"theme": "system"' "$store" || fail "the appearance setting is no longer the system's"
+
+# ---- A terminal pane with cmd.exe (Wine's powershell.exe is a stub) ----
+sed -i 's/"shell": ""/"shell": "cmd.exe"/' "$store"
+grep -q '"shell": "cmd.exe"' "$store" || fail "could not set the shell in the store"
+start_exe
+wait_for 60 has_main_window || fail "the main window did not open with cmd.exe as the shell"
+sleep 2
 id=$(main_window)
 xdotool windowactivate --sync "$id" 2>/dev/null || xdotool windowfocus --sync "$id"
 xdotool key --clearmodifiers ctrl+shift+t
@@ -98,4 +108,12 @@ xdotool key Return
 sleep 3
 shot windows-pane
 quit_with_keys
+# A pane whose shell ended is closed, so the store keeps a pane only when the shell stayed.
+if grep -q '"panes": \[\]' "$store"; then
+    echo "SKIP: terminal pane under Wine: cmd.exe started on the pseudo-console and ended at once (Wine 8" \
+        "gives a program on a pseudo-console no standard handles, so its first console write and read" \
+        "fail), and its pane closed; see windows-pane.png"
+else
+    echo "terminal pane: stayed open with cmd.exe (windows-pane.png)"
+fi
 echo "PASS: korvix.exe under Wine: window, light and dark, Ctrl+Shift+Q, store in AppData/Roaming"

@@ -1,10 +1,12 @@
 // Dropped paths quoted per shell, including hostile file names.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
@@ -133,6 +135,7 @@ TEST(InputDropQuoting, JoinedWithSpacesAndATrailingSpace) {
               (std::vector<std::string>{"'/a b'", "/c"}));
 }
 
+#ifndef _WIN32
 // Runs `shell -c "printf %s WORD"` in `dir` and returns what it printed.
 std::string shell_prints(const std::string& shell, const std::string& word, const std::string& dir) {
     int fds[2];
@@ -200,6 +203,7 @@ TEST(InputDropQuoting, RealShellsReadBackHostileNames) {
     std::filesystem::remove_all(dir);
     if (shells_run == 0) GTEST_SKIP() << "no POSIX shell installed";
 }
+#endif
 
 }  // namespace
 }  // namespace korvix::input

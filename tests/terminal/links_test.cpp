@@ -2,8 +2,10 @@
 #include "terminal/links.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
@@ -225,8 +227,8 @@ TEST(DecideLinkOpen, Table) {
     };
     const LinkOpenDecision refuse{};
     auto open = [](std::string s) { return LinkOpenDecision{LinkOpenKind::OpenUrl, std::move(s)}; };
-    auto file = [](std::string s) { return LinkOpenDecision{LinkOpenKind::OpenFile, std::move(s)}; };
-    auto reveal = [](std::string s) { return LinkOpenDecision{LinkOpenKind::RevealFolder, std::move(s)}; };
+    [[maybe_unused]] auto file = [](std::string s) { return LinkOpenDecision{LinkOpenKind::OpenFile, std::move(s)}; };
+    [[maybe_unused]] auto reveal = [](std::string s) { return LinkOpenDecision{LinkOpenKind::RevealFolder, std::move(s)}; };
 
     const std::pair<std::string, LinkOpenDecision> cases[] = {
         {"https://example.com/x?q=1#f", open("https://example.com/x?q=1#f")},
@@ -252,6 +254,8 @@ TEST(DecideLinkOpen, Table) {
         {"https://a.b/\xc2\x85", refuse},   // U+0085, a C1 control
         {"https://a.b/\xff", refuse},       // not UTF-8
         {"https://" + std::string(5000, 'a'), refuse},
+#ifndef _WIN32
+        // POSIX paths; a file address on Windows names a drive ("file:///C:/...").
         {"file:///home/u/docs", reveal("/home/u/docs")},
         {"file://localhost/home/u/docs", reveal("/home/u/docs")},
         {"FILE://LocalHost/home/u/docs", reveal("/home/u/docs")},
@@ -271,6 +275,7 @@ TEST(DecideLinkOpen, Table) {
         {"file://localhost", refuse},
         {"file:relative/path", refuse},
         {"file:///C:/Windows/System32/cmd.exe", refuse},  // no such local path here
+#endif
     };
     for (const auto& [url, want] : cases) {
         SCOPED_TRACE(url);
@@ -280,6 +285,8 @@ TEST(DecideLinkOpen, Table) {
     for (const auto& p : fs.probed) EXPECT_EQ(p.rfind("/home/", 0) == 0 || p == "/dev/null", true) << p;
 }
 
+#ifndef _WIN32
+// POSIX paths, modes and links.
 TEST(DecideLinkOpen, RealFileSystem) {
     namespace fs = std::filesystem;
     const fs::path dir = fs::temp_directory_path() / ("korvix-links-" + std::to_string(::getpid()));
@@ -302,6 +309,7 @@ TEST(DecideLinkOpen, RealFileSystem) {
     EXPECT_EQ(decide_link_open(base + "/gone").kind, LinkOpenKind::Refuse);
     fs::remove_all(dir);
 }
+#endif
 
 }  // namespace
 }  // namespace korvix

@@ -11,14 +11,12 @@
 namespace korvix {
 namespace {
 
-using vt::CursorShape;
-
 struct Core {
     std::shared_ptr<TerminalEventQueue> events = std::make_shared<TerminalEventQueue>();
     TerminalCore core;
     std::string written;
 
-    explicit Core(size_t cols = 20, size_t rows = 5) : core(cols, rows, events, 100, CursorShape::Block, false) {
+    explicit Core(size_t cols = 20, size_t rows = 5) : core(cols, rows, events, 100, CursorStyle::Block, false) {
         core.set_reply_writer([this](std::string_view s) { written += s; });
     }
     Core& feed(std::string_view s) {

@@ -35,7 +35,7 @@ std::vector<std::string> fixture_names() {
 template <typename Next>
 std::string screen_after(const std::string& bytes, Next next) {
     auto events = std::make_shared<TerminalEventQueue>();
-    TerminalCore core(80, 24, events, 10000, vt::CursorShape::Block, false);
+    TerminalCore core(80, 24, events, 10000, CursorStyle::Block, false);
     size_t i = 0;
     while (i < bytes.size()) {
         size_t n = std::min(next(), bytes.size() - i);

@@ -255,17 +255,17 @@ TEST(Modes, SetAndReset) {
 
 TEST(CursorShape, DecscusrAndDefault) {
     Emu e;
-    e.term.set_default_cursor_style({CursorShape::Beam, true});
-    EXPECT_EQ(e.term.cursor_style(), (CursorStyle{CursorShape::Beam, true}));
-    const std::pair<const char*, CursorStyle> table[] = {
-        {"\x1b[1 q", {CursorShape::Block, true}},     {"\x1b[2 q", {CursorShape::Block, false}},
-        {"\x1b[3 q", {CursorShape::Underline, true}}, {"\x1b[4 q", {CursorShape::Underline, false}},
-        {"\x1b[5 q", {CursorShape::Beam, true}},      {"\x1b[6 q", {CursorShape::Beam, false}},
-        {"\x1b[0 q", {CursorShape::Beam, true}},
+    e.term.set_default_cursor({CursorStyle::Bar, true});
+    EXPECT_EQ(e.term.cursor_appearance(), (CursorAppearance{CursorStyle::Bar, true}));
+    const std::pair<const char*, CursorAppearance> table[] = {
+        {"\x1b[1 q", {CursorStyle::Block, true}},     {"\x1b[2 q", {CursorStyle::Block, false}},
+        {"\x1b[3 q", {CursorStyle::Underline, true}}, {"\x1b[4 q", {CursorStyle::Underline, false}},
+        {"\x1b[5 q", {CursorStyle::Bar, true}},       {"\x1b[6 q", {CursorStyle::Bar, false}},
+        {"\x1b[0 q", {CursorStyle::Bar, true}},
     };
-    for (auto [seq, style] : table) {
+    for (auto [seq, cursor] : table) {
         e.feed(seq);
-        EXPECT_EQ(e.term.cursor_style(), style) << seq + 1;
+        EXPECT_EQ(e.term.cursor_appearance(), cursor) << seq + 1;
     }
 }
 

@@ -10,7 +10,7 @@
 #include <QWidget>
 #include <mutex>
 
-#include "ui/kit/parts.h"
+#include "terminal/view/panel.h"
 #include "ui/kit/theme_global.h"
 
 namespace korvix {
@@ -31,7 +31,7 @@ protected:
 class FindBarTest : public ::testing::Test {
 protected:
     FindBarTest()
-        : core(40, 5, std::make_shared<TerminalEventQueue>(), 1000, vt::CursorShape::Block, false),
+        : core(40, 5, std::make_shared<TerminalEventQueue>(), 1000, CursorStyle::Block, false),
           bar((install(), core), &view) {
         view.resize(800, 300);
         bar.set_on_changed([this] { ++changes; });
@@ -55,7 +55,7 @@ protected:
         std::lock_guard lock(core.mutex());
         return core.term().display_offset();
     }
-    QString count_label() const { return bar.findChild<Part*>("find-count")->text(); }
+    QString count_label() const { return bar.findChild<PanelText*>("find-count")->text(); }
 
     PressRecorder view;
     TerminalCore core;
@@ -138,12 +138,12 @@ TEST_F(FindBarTest, ButtonsStepAndClose) {
     bar.open();
     bar.set_query("q");
     ASSERT_EQ(bar.current(), 0u);
-    QTest::mouseClick(bar.findChild<Part*>("find-next"), Qt::LeftButton);
+    QTest::mouseClick(bar.findChild<PanelText*>("find-next"), Qt::LeftButton);
     EXPECT_EQ(bar.current(), 1u);
-    QTest::mouseClick(bar.findChild<Part*>("find-prev"), Qt::LeftButton);
-    QTest::mouseClick(bar.findChild<Part*>("find-prev"), Qt::LeftButton);
+    QTest::mouseClick(bar.findChild<PanelText*>("find-prev"), Qt::LeftButton);
+    QTest::mouseClick(bar.findChild<PanelText*>("find-prev"), Qt::LeftButton);
     EXPECT_EQ(bar.current(), 2u);
-    QTest::mouseClick(bar.findChild<Part*>("find-close"), Qt::LeftButton);
+    QTest::mouseClick(bar.findChild<PanelText*>("find-close"), Qt::LeftButton);
     EXPECT_FALSE(bar.is_open());
     EXPECT_FALSE(bar.isVisible());
     EXPECT_EQ(match_count(), 0u);
@@ -281,7 +281,7 @@ TEST_F(FindBarTest, PlacedAtTopRightAndPaintedInOverlayColours) {
     bar.open();
     EXPECT_EQ(bar.y(), 10);
     EXPECT_EQ(bar.x() + bar.width(), view.width() - 16);
-    EXPECT_EQ(bar.findChild<Part*>("find-next")->size(), QSize(22, 22));
+    EXPECT_EQ(bar.findChild<PanelText*>("find-next")->size(), QSize(22, 22));
     view.resize(500, 300);
     EXPECT_EQ(bar.x() + bar.width(), 500 - 16);
 

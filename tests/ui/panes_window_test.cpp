@@ -326,6 +326,20 @@ TEST_F(PanesWindowTest, SettingsPageIsTheBodyAndTheTerminalsComeBackUnmoved) {
     EXPECT_TRUE(view("pa1")->isVisible());
 }
 
+// A settings change reaches every live terminal in one configuration.
+TEST_F(PanesWindowTest, SettingsReachTheLiveTerminalsInTheirConfiguration) {
+    TerminalView* v = view("pa1");
+    ASSERT_NE(v, nullptr);
+    EXPECT_FALSE(v->config().copy_on_select);
+    state().set_copy_on_select(true);
+    state().set_cursor_style(CursorStyle::Underline);
+    state().font_size_up();
+    EXPECT_TRUE(v->config().copy_on_select);
+    EXPECT_EQ(v->config().cursor_style, CursorStyle::Underline);
+    EXPECT_DOUBLE_EQ(v->config().font_size, 14.0);
+    EXPECT_EQ(view("pb1")->config(), v->config());
+}
+
 // The folder button shows the pane's folder when it exists: its remembered one, else the
 // workspace's project folder; with neither it does nothing.
 TEST_F(PanesWindowTest, FolderButtonShowsAnExistingFolder) {

@@ -59,7 +59,8 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST_F(ViewTest, OptionAsMetaAndUnusedKeys) {
-    view->set_option_as_meta(true);
+    config.option_as_meta = true;
+    view->apply_config(config);
     key(Qt::Key_X, Qt::AltModifier, "x");
     EXPECT_EQ(take(), "\x1bx");
     // A key that sends nothing is left to the window's other handlers.

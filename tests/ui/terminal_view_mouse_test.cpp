@@ -7,7 +7,8 @@
 #include <QWheelEvent>
 
 #include "terminal/view/context_menu.h"
-#include "ui/kit/parts.h"
+#include "terminal/view/panel.h"
+#include "ui/terminal_launcher.h"
 
 namespace korvix::uitest {
 namespace {
@@ -65,7 +66,8 @@ TEST_F(MouseTest, ClickDoubleClickTripleClickAndCopy) {
 }
 
 TEST_F(MouseTest, DragSelectsAndCopiesWhenAsked) {
-    view->set_copy_on_select(true);
+    config.copy_on_select = true;
+    view->apply_config(config);
     feed("abcdef");
     mouse(QEvent::MouseButtonPress, Qt::LeftButton, cell(1, 0), Qt::NoModifier, Qt::LeftButton);
     // The right half of the fourth cell: the selection takes that cell.
@@ -139,7 +141,7 @@ TEST_F(MouseTest, ContextMenuPlacementItemsAndKeys) {
     EXPECT_EQ(take(), "");
 
     mouse(QEvent::MouseButtonPress, Qt::RightButton, QPoint(10, 10), Qt::NoModifier, Qt::RightButton);
-    auto* clear = menu->findChild<Part*>("menu-clear");
+    auto* clear = menu->findChild<PanelText*>("menu-clear");
     ASSERT_NE(clear, nullptr);
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), clear->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
                       Qt::LeftButton, Qt::NoModifier);
@@ -147,6 +149,52 @@ TEST_F(MouseTest, ContextMenuPlacementItemsAndKeys) {
     EXPECT_FALSE(view->menu_point());
     EXPECT_EQ(take(), "\x0c");
     EXPECT_EQ(QTest::qWaitFor([&] { return !menu->isVisible(); }, 100), true);
+}
+
+TEST_F(MouseTest, TheProgramsChromeCastsTheCardShadowUnderTheMenu) {
+    auto* menu = view->findChild<TerminalContextMenu*>("terminal-menu");
+    ASSERT_NE(menu, nullptr);
+    // On its own the view has no shadow to cast.
+    EXPECT_EQ(view->findChild<QWidget*>("panel-shadow"), nullptr);
+    view->set_chrome(terminal_view_chrome());
+    auto* caster = view->findChild<QWidget*>("panel-shadow");
+    ASSERT_NE(caster, nullptr);
+    EXPECT_FALSE(caster->isVisible());
+
+    mouse(QEvent::MouseButtonPress, Qt::RightButton, QPoint(100, 60), Qt::NoModifier, Qt::RightButton);
+    paint();
+    ASSERT_TRUE(menu->isVisible());
+    // The caster covers the menu just under it, its shadow just under the caster; neither takes
+    // the mouse.
+    EXPECT_TRUE(caster->isVisible());
+    EXPECT_EQ(caster->geometry(), menu->geometry());
+    EXPECT_TRUE(caster->testAttribute(Qt::WA_TransparentForMouseEvents));
+    auto* shadow = view->findChild<QWidget*>("shadow");
+    ASSERT_NE(shadow, nullptr);
+    EXPECT_TRUE(shadow->isVisible());
+    EXPECT_TRUE(shadow->geometry().contains(menu->geometry()));
+    const QObjectList& kids = view->children();
+    EXPECT_EQ(kids.indexOf(caster) + 1, kids.indexOf(menu));
+    EXPECT_EQ(kids.indexOf(shadow) + 1, kids.indexOf(caster));
+    // The shadow darkens the grid under the menu's lower edge.
+    const QImage img = view->grab().toImage();
+    const QImage plain = [&] {
+        caster->hide();
+        shadow->hide();
+        return view->grab().toImage();
+    }();
+    const QPoint below(menu->geometry().center().x(), menu->geometry().bottom() + 6);
+    EXPECT_LT(QColor(img.pixel(below)).lightness(), QColor(plain.pixel(below)).lightness());
+
+    // It moves with the menu and goes when it goes.
+    key(Qt::Key_Escape, Qt::NoModifier, "\x1b");
+    mouse(QEvent::MouseButtonPress, Qt::RightButton, QPoint(200, 120), Qt::NoModifier, Qt::RightButton);
+    EXPECT_EQ(caster->geometry(), menu->geometry());
+    EXPECT_TRUE(shadow->isVisible());
+    key(Qt::Key_Escape, Qt::NoModifier, "\x1b");
+    EXPECT_FALSE(menu->isVisible());
+    EXPECT_FALSE(caster->isVisible());
+    EXPECT_FALSE(shadow->isVisible());
 }
 
 TEST_F(MouseTest, CtrlClickOpensTheLinkUnderThePointer) {

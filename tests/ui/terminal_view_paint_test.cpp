@@ -81,6 +81,40 @@ TEST_F(PaintTest, CursorShapesFocusedAndNot) {
     EXPECT_COLOR(at(img, QPointF(g.grid_x + 2 * g.cell_width + g.cell_width / 2, g.grid_y + 0.2)), hex(kBg));
 }
 
+TEST_F(PaintTest, TheConfiguredCursorStyleIsPaintedUntilAProgramAsksForAnother) {
+    // Probes: the bar's left edge, the underline's band, the block's centre.
+    struct Case {
+        CursorStyle style;
+        bool left_edge, bottom_band, centre;
+    };
+    const Case cases[] = {{CursorStyle::Bar, true, false, false},
+                          {CursorStyle::Underline, false, true, false},
+                          {CursorStyle::Block, true, true, true}};
+    auto check = [&](const Case& k, const char* when) {
+        const QImage img = shot();
+        auto lit = [&](QPointF p) { return near(at(img, p), hex(kCursor)); };
+        EXPECT_EQ(lit(in_cell(2, 0, 0.02f)), k.left_edge) << static_cast<int>(k.style) << when;
+        EXPECT_EQ(lit(in_cell(2, 0, 0.5f, 0.97f)), k.bottom_band) << static_cast<int>(k.style) << when;
+        EXPECT_EQ(lit(in_cell(2, 0)), k.centre) << static_cast<int>(k.style) << when;
+    };
+    for (const Case& k : cases) {
+        config.cursor_style = k.style;
+        make_view(nullptr);
+        feed("ab");
+        check(k, " at start");
+    }
+    // Changed live; a program's request wins until it asks for the default again.
+    for (const Case& k : cases) {
+        config.cursor_style = k.style;
+        view->apply_config(config);
+        check(k, " applied");
+    }
+    feed("\x1b[3 q");
+    check(cases[1], " asked for");
+    feed("\x1b[0 q");
+    check(cases[2], " default again");
+}
+
 TEST_F(PaintTest, SelectionAndSearchMatches) {
     feed("find x here x");
     view->select_all();
@@ -107,6 +141,41 @@ TEST_F(PaintTest, SelectionAndSearchMatches) {
     // Sample the cell's lower edge, away from the glyph.
     EXPECT_COLOR(at(img, in_cell(cur_col, 0, 0.5f, 0.93f)), current);
     EXPECT_COLOR(at(img, in_cell(other_col, 0, 0.5f, 0.93f)), other);
+}
+
+TEST_F(PaintTest, AFractionalFontSizePaintsBetweenTheWholeSizesAroundIt) {
+    // Glyph runs (M), text shaped by Qt (e with a combining acute) and the cell, at 13, 13.5
+    // and 14 px: each measure of 13.5 lies strictly between the other two.
+    struct Frame {
+        float cell_width = 0, cell_height = 0;
+        long glyph_ink = 0, cluster_ink = 0;
+    };
+    auto frame_at = [&](double size) {
+        config.font_size = size;
+        make_view(nullptr);
+        feed("MMMMMMMMMM e\xcc\x81" "e\xcc\x81" "e\xcc\x81" "e\xcc\x81\r\n");
+        const QImage img = shot();
+        const TerminalGeometry g = view->geometry_snapshot();
+        // Darkness against the background over whole pixel columns of cells [from, to) on row 0.
+        auto ink = [&](int from, int to) {
+            long sum = 0;
+            const int x0 = static_cast<int>(std::floor(g.grid_x + from * g.cell_width));
+            const int x1 = static_cast<int>(std::ceil(g.grid_x + to * g.cell_width));
+            for (int y = static_cast<int>(g.grid_y); y < static_cast<int>(g.grid_y + g.cell_height); ++y)
+                for (int x = x0; x < x1; ++x) sum += std::abs(qGray(img.pixel(x, y)) - qGray(hex(kBg)));
+            return sum;
+        };
+        return Frame{g.cell_width, g.cell_height, ink(0, 10), ink(11, 15)};
+    };
+    const Frame small = frame_at(13), half = frame_at(13.5), large = frame_at(14);
+    EXPECT_LT(small.cell_width, half.cell_width);
+    EXPECT_LT(half.cell_width, large.cell_width);
+    EXPECT_LT(small.cell_height, half.cell_height);
+    EXPECT_LT(half.cell_height, large.cell_height);
+    EXPECT_LT(small.glyph_ink, half.glyph_ink);
+    EXPECT_LT(half.glyph_ink, large.glyph_ink);
+    EXPECT_LT(small.cluster_ink, half.cluster_ink);
+    EXPECT_LT(half.cluster_ink, large.cluster_ink);
 }
 
 TEST_F(PaintTest, CombiningMarksAreDrawnWithTheirBaseCharacter) {

@@ -31,8 +31,7 @@ if [ ! -f "$out/build.ninja" ]; then
         -DCMAKE_EXE_LINKER_FLAGS="" \
         -DCMAKE_FIND_ROOT_PATH="$qt" \
         -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
-        -DKORVIX_WINDOWS_DEPS="$deps/prefix" \
-        -DKORVIX_QT=ON -DBUILD_TESTING=OFF
+        -DKORVIX_WINDOWS_DEPS="$deps/prefix" -DKORVIX_QT=ON -DBUILD_TESTING=OFF
 fi
 cmake --build "$out" -j "$jobs" --target korvix
 
@@ -50,6 +49,11 @@ cp "$qt/plugins/platforms/qwindows.dll" "$dist/platforms/"
 cp "$qt/plugins/styles/qwindowsvistastyle.dll" "$dist/styles/"
 cp /usr/lib/gcc/$mingw/12-posix/libstdc++-6.dll /usr/lib/gcc/$mingw/12-posix/libgcc_s_seh-1.dll \
    /usr/$mingw/lib/libwinpthread-1.dll "$dist/"
+
+# Symbol tables are of no use to a user.
+for f in "$dist"/*.dll "$dist"/*/*.dll; do
+    $mingw-strip --strip-unneeded "$f"
+done
 
 # Every library a file of the folder loads is in the folder or is part of Windows (Wine carries an
 # implementation of each system library, so its list stands for Windows' here).

@@ -25,9 +25,8 @@ case ${1:-} in
 --prefix) echo "$prefix"; exit 0 ;;
 --version) echo "$QT_VERSION"; exit 0 ;;
 --source-version)
-    dsc=$(ls "$work"/download/qt6-base_$QT_VERSION*.dsc 2>/dev/null | head -n 1)
-    [ -n "$dsc" ] || { echo "build-qt.sh: no qt6-base source was fetched" >&2; exit 1; }
-    sed -n 's/^Version: //p' "$dsc"
+    [ -f "$prefix/.korvix-qt-source" ] || { echo "build-qt.sh: no Qt was built in $prefix" >&2; exit 1; }
+    cat "$prefix/.korvix-qt-source"
     exit 0 ;;
 "") ;;
 *) echo "usage: build-qt.sh [--prefix | --version | --source-version]" >&2; exit 2 ;;
@@ -71,7 +70,7 @@ src_dir=$work/qtbase-everywhere-src-$QT_VERSION
 # on (opengl32 comes with Windows): the 6.4 Windows platform plugin does not compile without it.
 # Third-party libraries are Qt's bundled copies, as nothing of them exists for MinGW here.
 cmake -S "$src_dir" -B "$work/build" -G Ninja \
-    -DCMAKE_TOOLCHAIN_FILE="$here/mingw-toolchain.cmake" \
+    -DCMAKE_TOOLCHAIN_FILE="$here/qt-mingw-toolchain.cmake" \
     -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_INSTALL_PREFIX="$prefix" \
     -DQT_HOST_PATH=/usr \
@@ -88,6 +87,8 @@ cmake -S "$src_dir" -B "$work/build" -G Ninja \
 cmake --build "$work/build" -j "$jobs"
 cmake --install "$work/build"
 
+dsc=$(ls "$work"/download/qt6-base_$QT_VERSION*.dsc | head -n 1)
+sed -n 's/^Version: //p' "$dsc" > "$prefix/.korvix-qt-source"
 end=$(date +%s)
 echo "built in $((end - start)) s with $jobs jobs" > "$stamp"
 # The build tree is large and not needed once installed; the downloaded source stays for a rebuild.

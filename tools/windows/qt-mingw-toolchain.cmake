@@ -1,4 +1,6 @@
-# Debian's MinGW-w64 cross compilers (posix threads) for Windows x86-64.
+# Debian's MinGW-w64 cross compilers (posix threads) for building Qt for Windows x86-64 (build-qt.sh).
+# Unlike the project's own (cmake/mingw-w64-x86_64.cmake) it leaves the compiler's run time as DLLs
+# and the Windows version to Qt's defaults.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
