@@ -87,8 +87,9 @@ cmake -S "$src_dir" -B "$work/build" -G Ninja \
 cmake --build "$work/build" -j "$jobs"
 cmake --install "$work/build"
 
-dsc=$(ls "$work"/download/qt6-base_$QT_VERSION*.dsc | head -n 1)
-sed -n 's/^Version: //p' "$dsc" > "$prefix/.korvix-qt-source"
+# The source package's version, for the licence note of the program's folder.
+dsc=$(find "$work" -name "qt6-base_$QT_VERSION*.dsc" | head -n 1)
+if [ -n "$dsc" ]; then sed -n 's/^Version: //p' "$dsc"; else echo "$QT_VERSION"; fi > "$prefix/.korvix-qt-source"
 end=$(date +%s)
 echo "built in $((end - start)) s with $jobs jobs" > "$stamp"
 # The build tree is large and not needed once installed; the downloaded source stays for a rebuild.
