@@ -25,7 +25,7 @@ export WINEPREFIX=$work/wine WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree=d;mshtml=d;winemenubuilder.exe=d"
 openbox --sm-disable >/dev/null 2>&1 &
 wm=$!
-trap 'kill "$wm" 2>/dev/null || true; "$wine" wineserver -k >/dev/null 2>&1 || true' EXIT
+trap 'kill "$wm" 2>/dev/null || true; /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true' EXIT
 
 "$wine" wineboot -i >/dev/null 2>&1 || fail "wineboot could not set up the prefix"
 user=$("$wine" cmd /c echo %USERNAME% 2>/dev/null | tr -d '\r')
