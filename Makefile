@@ -7,7 +7,7 @@ PACKAGES := cmake ninja-build g++ pkg-config \
 	libutf8proc-dev libre2-dev libssl-dev libcurl4-openssl-dev \
 	qt6-base-dev qt6-svg-dev libgl-dev \
 	xvfb xauth xdotool procps fonts-dejavu-core \
-	xdg-utils fonts-wqy-microhei fonts-noto-color-emoji
+	xdg-utils fonts-wqy-microhei fonts-noto-color-emoji librsvg2-bin
 
 # The Windows build (everything below the Qt layers, cross-compiled with MinGW-w64, its tests run
 # under Wine): the compilers, Wine, GoogleTest's source, and what building utf8proc and RE2 from
@@ -17,9 +17,15 @@ WINDOWS_PACKAGES := cmake ninja-build pkg-config make \
 	g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine64 \
 	googletest dpkg-dev perl python3 python3-six unicode-data
 
+# The Windows program (korvix.exe and a folder to unpack and run): besides the above, Qt's host
+# tools for building Qt for MinGW from Debian's source, rsvg-convert for the icons, zip; a window
+# manager and screenshots for its test under Wine.
+WINDOWS_PROGRAM_PACKAGES := $(WINDOWS_PACKAGES) qt6-base-dev-tools librsvg2-bin zip \
+	xvfb xauth xdotool openbox imagemagick
+
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: deps deps-windows configure build program test test-windows run clean
+.PHONY: deps deps-windows deps-windows-program configure build program test test-windows windows run clean
 
 # Installs the Debian packages of the list that are missing.
 define install_missing
@@ -39,6 +45,9 @@ deps:
 
 deps-windows:
 	$(call install_missing,$(WINDOWS_PACKAGES))
+
+deps-windows-program:
+	$(call install_missing,$(WINDOWS_PROGRAM_PACKAGES))
 
 configure: deps
 	@[ -f $(BUILD)/build.ninja ] || cmake -S . -B $(BUILD) -G Ninja
@@ -66,6 +75,18 @@ test-windows: deps-windows
 	  -DKORVIX_WINDOWS_DEPS=$(abspath $(WINDOWS_BUILD))/deps/prefix -DKORVIX_WERROR=ON
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 	cd $(WINDOWS_BUILD) && ctest --output-on-failure -j $(JOBS)
+	@if [ -f "$$(tools/windows/build-qt.sh --prefix)/.korvix-qt-complete" ]; then \
+	  $(MAKE) --no-print-directory windows && \
+	  tests/e2e/windows_program_e2e.sh $(WINDOWS_BUILD)-program/dist/korvix-*-windows-x86_64/korvix.exe; \
+	else \
+	  echo "Windows program: skipped, no Qt for MinGW in $$(tools/windows/build-qt.sh --prefix) ('make windows' builds it)"; \
+	fi
+
+# korvix.exe for Windows x86-64 and a folder to unpack and run, with its zip, in
+# $(WINDOWS_BUILD)-program/dist. Qt for MinGW is built from Debian's source once, into
+# ~/.cache/korvix (KORVIX_CACHE), and reused while it is there.
+windows: deps-windows-program
+	tools/windows/build-program.sh $(WINDOWS_BUILD)-program $(WINDOWS_BUILD)/deps $(JOBS)
 
 # korvix is a desktop program: without a display there is nothing to show it on, so this looks
 # for one before installing or building anything.
@@ -81,4 +102,4 @@ run:
 	$(BUILD)/src/ui/korvix
 
 clean:
-	rm -rf $(BUILD) $(WINDOWS_BUILD)
+	rm -rf $(BUILD) $(WINDOWS_BUILD) $(WINDOWS_BUILD)-program

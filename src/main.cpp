@@ -1,5 +1,6 @@
 // korvix: a terminal workspace.
 #include <QApplication>
+#include <QFont>
 #include <QString>
 
 #include "ui/app_program.h"
@@ -35,6 +36,16 @@ int main(int argc, char** argv) {
     qt_default_handler = qInstallMessageHandler(quiet_warnings);
     QApplication app(argc, argv);
     QApplication::setApplicationName("korvix");
+#ifdef Q_OS_WIN
+    // Windows' interface font by name. Qt's default there is the dialog alias "MS Shell Dlg 2",
+    // which only the system's own font mapping resolves; where none of the names exists Qt takes
+    // the first family it knows, a serif one under Wine. The later names are for Wine, which
+    // offers the host's fonts.
+    QFont ui_font = QApplication::font();
+    ui_font.setFamilies({QStringLiteral("Segoe UI"), QStringLiteral("Tahoma"), QStringLiteral("Arial"),
+                         QStringLiteral("DejaVu Sans")});
+    QApplication::setFont(ui_font);
+#endif
     korvix::install_tip_bubbles(&app);
 
     korvix::ProgramOptions options;
@@ -42,5 +53,14 @@ int main(int argc, char** argv) {
     options.start_terminal = korvix::terminal_starter();
     korvix::Program program(std::move(options));
     program.start();
+#ifdef Q_OS_WIN
+    // Menus take the system's menu font by class, set again when the program installs its style:
+    // they get the same names once that is done.
+    for (const char* menu_class : {"QMenuBar", "QMenu"}) {
+        QFont f = QApplication::font(menu_class);
+        f.setFamilies(ui_font.families());
+        QApplication::setFont(f, menu_class);
+    }
+#endif
     return QApplication::exec();
 }

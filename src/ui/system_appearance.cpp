@@ -1,16 +1,38 @@
 #include "ui/system_appearance.h"
 
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusVariant>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QVariant>
 
+#if defined(Q_OS_WIN)
+#include <QSettings>
+#else
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QFileInfo>
+#endif
+
 #include "theme/appearance.h"
 
 namespace korvix {
+
+#if defined(Q_OS_WIN)
+
+// The personalisation setting Windows itself reads for applications: 1 light, 0 dark.
+std::optional<bool> desktop_prefers_light(int) {
+    const QSettings personalize(
+        QStringLiteral("HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize"),
+        QSettings::NativeFormat);
+    const QVariant value = personalize.value(QStringLiteral("AppsUseLightTheme"));
+    bool ok = false;
+    const uint light = value.toUInt(&ok);
+    if (!value.isValid() || !ok) return std::nullopt;
+    return light != 0;
+}
+
+#else
+
 namespace {
 
 // Without an address and without the usual socket, connecting would try to auto-launch a bus.
@@ -22,7 +44,7 @@ bool session_bus_expected() {
 
 }  // namespace
 
-std::optional<bool> portal_prefers_light(int timeout_ms) {
+std::optional<bool> desktop_prefers_light(int timeout_ms) {
     if (!session_bus_expected()) return std::nullopt;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return std::nullopt;
@@ -43,12 +65,14 @@ std::optional<bool> portal_prefers_light(int timeout_ms) {
     return color_scheme_is_light(value);
 }
 
+#endif
+
 bool palette_is_light() {
     return window_lightness_is_light(QGuiApplication::palette().color(QPalette::Window).lightness());
 }
 
 bool system_is_light() {
-    if (const auto portal = portal_prefers_light()) return *portal;
+    if (const auto desktop = desktop_prefers_light()) return *desktop;
     return palette_is_light();
 }
 

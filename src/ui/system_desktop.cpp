@@ -12,6 +12,9 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#elif defined(Q_OS_WIN)
+#include <QDir>
+#include <QProcess>
 #endif
 
 #include "terminal/view/open_link.h"
@@ -30,9 +33,19 @@ PathKind path_kind(const std::string& path) {
     return PathKind::Other;
 }
 
-// Asks a file manager on the session bus to show the file selected in its folder.
+// Asks the file manager to show the file selected in its folder: the one on the session bus on
+// Linux, Explorer on Windows.
 bool show_item_selected(const std::string& path) {
-#if defined(Q_OS_LINUX)
+#if defined(Q_OS_WIN)
+    // Explorer reads "/select,<path>" itself rather than as separate arguments, so the command line
+    // is written as it expects; a Windows path cannot hold a quotation mark.
+    const QString native = QDir::toNativeSeparators(QString::fromStdString(path));
+    if (native.contains(QLatin1Char('"'))) return false;
+    QProcess explorer;
+    explorer.setProgram(QStringLiteral("explorer.exe"));
+    explorer.setNativeArguments(QStringLiteral("/select,\"") + native + QLatin1Char('"'));
+    return explorer.startDetached();
+#elif defined(Q_OS_LINUX)
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected() || !bus.interface()) return false;
     const QString service = QStringLiteral("org.freedesktop.FileManager1");

@@ -2,7 +2,11 @@
 
 #include <QHash>
 #include <QPainter>
+#ifdef KORVIX_RASTER_ICONS
+#include "ui/kit/icon_raster.h"
+#else
 #include <QSvgRenderer>
+#endif
 #include <array>
 #include <cmath>
 #include <tuple>
@@ -51,6 +55,15 @@ QImage tinted_asset(std::string_view path, QSize size, const QColor& color, qrea
     QImage img(static_cast<int>(std::ceil(size.width() * dpr)), static_cast<int>(std::ceil(size.height() * dpr)),
                QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
+#ifdef KORVIX_RASTER_ICONS
+    // No SVG renderer in this build: the images were rasterised when it was built.
+    if (const QImage shape = raster_asset_shape(path, img.size()); !shape.isNull()) {
+        QPainter p(&img);
+        p.drawImage(0, 0, shape);
+        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        p.fillRect(img.rect(), color);
+    }
+#else
     if (const auto bytes = Assets::load(path)) {
         QSvgRenderer svg(*bytes);
         if (svg.isValid()) {
@@ -62,6 +75,7 @@ QImage tinted_asset(std::string_view path, QSize size, const QColor& color, qrea
             p.fillRect(img.rect(), color);
         }
     }
+#endif
     img.setDevicePixelRatio(dpr);
     if (cache.size() > 512) cache.clear();
     cache.insert(key, img);
