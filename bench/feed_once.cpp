@@ -7,7 +7,7 @@
 #include <cstring>
 #include <memory>
 
-#include "bench/streams.h"
+#include "streams.h"
 #include "terminal/terminal.h"
 
 int main(int argc, char** argv) {

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "bench/streams.h"
+#include "streams.h"
 #include "terminal/terminal.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <QImage>
 #include <cmath>
 
-#include "bench/qt_main.h"
-#include "tests/core/state_fakes.h"
+#include "../tests/core/state_fakes.h"
+#include "qt_main.h"
 #include "ui/kit/theme_global.h"
 #include "ui/monitors/monitor_view.h"
 #include "ui/monitors/sidebar_resources.h"

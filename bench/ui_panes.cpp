@@ -10,10 +10,10 @@
 #include <map>
 #include <memory>
 
-#include "bench/qt_main.h"
+#include "../tests/core/state_fakes.h"
+#include "qt_main.h"
 #include "terminal/theme_colors.h"
 #include "terminal/view/view.h"
-#include "tests/core/state_fakes.h"
 #include "ui/kit/theme_global.h"
 #include "ui/panes/panes_area.h"
 #include "ui/panes/split_view.h"

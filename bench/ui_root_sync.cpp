@@ -6,8 +6,8 @@
 #include <QApplication>
 #include <QKeyEvent>
 
-#include "bench/qt_main.h"
-#include "tests/core/state_fakes.h"
+#include "../tests/core/state_fakes.h"
+#include "qt_main.h"
 #include "ui/kit/text_input.h"
 #include "ui/kit/theme_global.h"
 #include "ui/root.h"

@@ -10,7 +10,7 @@
 #include <QWindow>
 #include <string>
 
-#include "bench/qt_main.h"
+#include "qt_main.h"
 #include "ui/kit/theme_global.h"
 
 namespace korvix {

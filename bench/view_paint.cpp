@@ -12,8 +12,8 @@
 #include <cstdio>
 #include <string_view>
 
-#include "bench/qt_main.h"
-#include "bench/streams.h"
+#include "qt_main.h"
+#include "streams.h"
 #include "terminal/theme_colors.h"
 
 namespace korvix {

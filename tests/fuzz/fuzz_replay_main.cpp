@@ -1,4 +1,4 @@
-// Runs the emulator's fuzz harness (terminal/tools/fuzz_terminal.cpp) without libFuzzer, with any
+// Runs the emulator's fuzz harness (src/terminal/tools/fuzz_terminal.cpp) without libFuzzer, with any
 // compiler: first over the files and folders named on the command line (a corpus, a crashing
 // input, the recorded streams of tests/data/vt), then over inputs generated from a fixed seed.
 // A broken invariant aborts, so a failing input fails the run.

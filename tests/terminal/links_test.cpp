@@ -11,8 +11,8 @@
 #include <fstream>
 #include <map>
 
-#include "tests/terminal/vt_test_util.h"
 #include "util/utf8.h"
+#include "vt_test_util.h"
 
 namespace korvix {
 namespace {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "terminal/vt/search.h"
-#include "tests/terminal/vt_test_util.h"
+#include "vt_test_util.h"
 
 namespace korvix::vt {
 namespace {

@@ -1,7 +1,7 @@
 // Selection kinds, ranges and text: wide characters, wrapped words, history.
 #include <gtest/gtest.h>
 
-#include "tests/terminal/vt_test_util.h"
+#include "vt_test_util.h"
 
 namespace korvix::vt {
 namespace {

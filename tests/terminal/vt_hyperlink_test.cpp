@@ -1,7 +1,7 @@
 // OSC 8 hyperlinks on cells and the bounded link table.
 #include <gtest/gtest.h>
 
-#include "tests/terminal/vt_test_util.h"
+#include "vt_test_util.h"
 
 namespace korvix::vt {
 namespace {

@@ -1,7 +1,7 @@
 // Resizing: reflow of wrapped lines on the primary screen, rows into and out of the history.
 #include <gtest/gtest.h>
 
-#include "tests/terminal/vt_test_util.h"
+#include "vt_test_util.h"
 
 namespace korvix::vt {
 namespace {

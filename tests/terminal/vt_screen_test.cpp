@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "tests/terminal/vt_test_util.h"
+#include "vt_test_util.h"
 
 namespace korvix::vt {
 namespace {

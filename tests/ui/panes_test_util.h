@@ -15,8 +15,8 @@
 #include <set>
 #include <string>
 
+#include "../core/state_fakes.h"
 #include "find_element.h"
-#include "tests/core/state_fakes.h"
 #include "ui/kit/overlay.h"
 #include "ui/kit/theme_global.h"
 #include "ui/panes/panes_area.h"

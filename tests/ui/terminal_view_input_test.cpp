@@ -1,6 +1,6 @@
 // Keys, the view's own shortcuts, paste, drop, input-method text and the find bar's routing,
 // against a view whose console is a byte collector.
-#include "tests/ui/terminal_view_test_util.h"
+#include "terminal_view_test_util.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -1,5 +1,5 @@
 // Mouse reports, selection and copy, wheel, the context menu and Ctrl+click on links.
-#include "tests/ui/terminal_view_test_util.h"
+#include "terminal_view_test_util.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
 // What the view paints (colours, cursor shapes, selection, matches), how it resizes the
 // console and the emulator, and the output pump: order, title, folder and the one exit.
-#include "tests/ui/terminal_view_test_util.h"
+#include "terminal_view_test_util.h"
 
 #include <QElapsedTimer>
 #include <QFontMetricsF>

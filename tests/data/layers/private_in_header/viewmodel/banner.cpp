@@ -1,0 +1,3 @@
+#include "viewmodel/banner.h"
+
+#include "updater/check.h"

@@ -1,0 +1,4 @@
+#include <string>
+
+#include "model/settings.h"
+#include "modle/settings.h"

@@ -1,0 +1,2 @@
+#include "model/record.h"
+#include "util/text.h"

@@ -1,0 +1,3 @@
+#pragma once
+#include "model/record.h"
+#include "util/text.h"

@@ -1,0 +1,2 @@
+#pragma once
+#include "terminal/vt/screen.h"
