@@ -93,8 +93,6 @@ public:
     size_t logical_processors();
 
     bool has_system() const { return has_system_; }
-    bool has_disks() const { return has_disks_; }
-    bool has_interfaces() const { return has_interfaces_; }
 
 private:
     std::unique_ptr<SystemStats> stats_;

@@ -106,8 +106,6 @@ public:
     vt::Terminal& term() { return term_; }
     const vt::Terminal& term() const { return term_; }
 
-    size_t created_columns() const { return columns_; }
-    size_t created_rows() const { return rows_; }
 
     // Operations that take the lock themselves.
     vt::TerminalModes modes() const;

@@ -84,7 +84,6 @@ public:
     // The panes area beside the sidebar.
     QWidget* panes_slot() const;
     PanesArea* panes() const { return panes_; }
-    const std::optional<WindowViewModel>& view_model() const { return vm_; }
     // The inline rename field while this window shows one.
     TextInput* rename_input() const;
     // The pane editor's two fields while this window shows the editor; the panes area places them.

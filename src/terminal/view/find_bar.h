@@ -64,7 +64,6 @@ public:
     // The current match inside matches(), or null.
     const vt::SearchMatch* current_match() const;
     bool dirty() const { return dirty_; }
-    std::optional<std::chrono::steady_clock::time_point> last_search() const { return last_search_; }
     // "" while the query is empty, "No results", or "3 of 12".
     QString count_text() const;
 

@@ -143,8 +143,6 @@ public:
     size_t advance(Handler& h, const char* data, size_t len);
     size_t advance(Handler& h, std::string_view s) { return advance(h, s.data(), s.size()); }
 
-    bool in_ground() const { return state_ == State::Ground && utf8_need_ == 0; }
-    size_t osc_buffered() const { return osc_.size(); }
 
 private:
     enum class State : uint8_t {

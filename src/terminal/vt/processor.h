@@ -16,8 +16,6 @@ public:
     static constexpr std::chrono::milliseconds sync_timeout{150};
 
     void advance(Terminal& term, std::string_view bytes);
-    // True while output is held back for a synchronized update.
-    bool syncing() const { return syncing_; }
     // When held output must be shown even without the end mark.
     std::optional<std::chrono::steady_clock::time_point> sync_deadline() const;
     // Applies the held output now (the timeout expired).

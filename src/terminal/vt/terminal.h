@@ -114,11 +114,9 @@ public:
     void set_history_capacity(size_t lines);
     size_t history_capacity() const { return history_capacity_; }
     void set_default_cursor(CursorAppearance cursor) { default_cursor_ = cursor; }
-    void set_word_separators(std::u32string s) { word_separators_ = std::move(s); }
     void set_event_listener(EventListener* l) { listener_ = l; }
     // Answers to queries (DA, DSR, DECRQM, colour queries) are collected only when on.
     void set_replies_enabled(bool on) { replies_enabled_ = on; }
-    bool replies_enabled() const { return replies_enabled_; }
     // The colours that colour queries report when the shell has not set them (index by the
     // named-colour numbering: 0-255 palette, 256 foreground, 257 background, 258 cursor).
     void set_query_colors(const std::array<RgbColor, 259>& c) { query_colors_ = c; }
@@ -172,7 +170,6 @@ public:
     void clear_selection() { selection_.reset(); }
     void select_all();
     bool has_selection_object() const { return selection_.has_value(); }
-    std::optional<SelectionKind> selection_kind() const;
     std::optional<SelectionRange> selection_range() const;
     bool selection_empty() const { return !selection_range().has_value(); }
     std::optional<std::string> selection_text() const;
@@ -184,9 +181,6 @@ public:
     std::optional<std::string_view> hyperlink_at(GridPoint p) const;
     bool cell_has_hyperlink(int32_t line, uint32_t column, std::string_view uri) const;
     size_t hyperlink_count() const { return links_.size() - free_links_.size() - 1; }
-
-    // ---- Synchronized updates
-    bool sync_pending() const { return modes_.sync_update; }
 
     // ---- Handler
     void print_ascii(const char* s, size_t n) override;

@@ -162,11 +162,6 @@ void Terminal::select_all() {
     update_selection(GridPoint{bottommost_line(), static_cast<uint32_t>(cols_ - 1)}, Side::Right);
 }
 
-std::optional<SelectionKind> Terminal::selection_kind() const {
-    if (!selection_) return std::nullopt;
-    return selection_->kind;
-}
-
 GridPoint Terminal::semantic_start(GridPoint p) const {
     Row row;
     read_line(p.line, row);

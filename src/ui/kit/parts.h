@@ -74,7 +74,6 @@ public:
     void set_group_hover(GroupHoverKind kind, const QString& group, ThemeColor color = {});
 
     const QString& text() const { return text_; }
-    const QString& hover_group() const { return group_; }
     bool is_hovered() const { return hovered_; }
     // Whether the nearest enclosing part (this one included) of the group is hovered.
     bool group_hovered(const QString& group) const;

@@ -50,8 +50,6 @@ public:
     // as shown again too.
     void sync(const Workspace& workspace, const std::map<std::string, std::string>& remembered, bool shown_again);
     const ParkedViewModel& model() const { return model_; }
-    // Checks started so far (each folder once each time the view is shown).
-    size_t folder_checks() const { return checks_.started(); }
 
 private:
     void rebuild_rows();

@@ -37,7 +37,6 @@ class SplitDivider final : public Part {
 public:
     SplitDivider(AppState& state, QWidget* parent = nullptr);
     void sync(const std::string& workspace_id, const DividerGeometry& geometry);
-    const DividerGeometry& divider_geometry() const { return geometry_; }
     bool dragging() const { return dragging_; }
 
 protected:

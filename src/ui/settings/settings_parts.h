@@ -38,7 +38,6 @@ class SettingsToggle final : public Part {
 public:
     SettingsToggle(const std::string& id, std::function<void()> on_click, QWidget* parent = nullptr);
     void set_on(bool on);
-    bool is_on() const { return on_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;

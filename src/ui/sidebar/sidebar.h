@@ -64,8 +64,6 @@ public:
     void sync(const WindowViewModel& vm, QWidget* rename_input);
     int sync_changes() const { return sync_changes_; }
 
-    // Where the resources panel goes, between the workspace list and the footer.
-    QWidget* resources_slot() const { return resources_slot_; }
     SidebarResourcesPanel* resources() const { return resources_; }
     WorkspaceRow* row(const std::string& workspace_id) const;
     WorkspaceMenuCard* menu() const { return menu_; }

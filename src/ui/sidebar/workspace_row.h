@@ -22,7 +22,6 @@ public:
 
     Part* dots() const { return dots_; }
     Part* launch() const { return launch_; }
-    QWidget* rename_holder() const { return holder_; }
     bool drag_over() const { return drag_over_; }
 
     bool accepts_drag(const PaneDrag& drag) const override;
