@@ -15,9 +15,12 @@ int main(int argc, char** argv) {
     const char* kind = argc > 1 ? argv[1] : "unicode";
     const size_t bytes = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 2000000;
     Stream s = Stream::Unicode;
-    if (!std::strcmp(kind, "plain")) s = Stream::Plain;
-    else if (!std::strcmp(kind, "sgr")) s = Stream::Sgr;
-    else if (!std::strcmp(kind, "cursor")) s = Stream::Cursor;
+    if (!std::strcmp(kind, "plain"))
+        s = Stream::Plain;
+    else if (!std::strcmp(kind, "sgr"))
+        s = Stream::Sgr;
+    else if (!std::strcmp(kind, "cursor"))
+        s = Stream::Cursor;
     else if (std::strcmp(kind, "unicode") != 0) {
         std::fprintf(stderr, "usage: %s plain|sgr|unicode|cursor [bytes]\n", argv[0]);
         return 2;

@@ -77,7 +77,10 @@ void BM_BuildProcessList(benchmark::State& state) {
     const std::string filter = state.range(1) != 0 ? "  PROCESS-1 " : "";
     for (auto _ : state) benchmark::DoNotOptimize(build_process_list(rows, filter, grouped, false));
 }
-BENCHMARK(BM_BuildProcessList)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"grouped", "filtered"})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BuildProcessList)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"grouped", "filtered"})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace korvix

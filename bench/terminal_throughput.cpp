@@ -75,7 +75,8 @@ void BM_HistoryMemory(benchmark::State& state, bool styled) {
         const size_t before = mallinfo2().uordblks;
         auto events = std::make_shared<TerminalEventQueue>();
         auto core = std::make_unique<TerminalCore>(cols, 50, events, lines, korvix::CursorStyle::Block, false);
-        for (size_t off = 0; off < data.size(); off += 4096) core->process_output(std::string_view(data).substr(off, 4096));
+        for (size_t off = 0; off < data.size(); off += 4096)
+            core->process_output(std::string_view(data).substr(off, 4096));
         const size_t after = mallinfo2().uordblks;
         const double bytes = static_cast<double>(after - before);
         state.counters["MB"] = bytes / 1e6;
@@ -120,13 +121,14 @@ void BM_DistinctLinks(benchmark::State& state) {
     for (auto _ : state) {
         auto events = std::make_shared<TerminalEventQueue>();
         TerminalCore core(200, 50, events, scrollback, korvix::CursorStyle::Block, false);
-        for (size_t off = 0; off < data.size(); off += 4096) core.process_output(std::string_view(data).substr(off, 4096));
+        for (size_t off = 0; off < data.size(); off += 4096)
+            core.process_output(std::string_view(data).substr(off, 4096));
         benchmark::DoNotOptimize(core.term().hyperlink_count());
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(links));
-    state.counters["ns_per_link"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * static_cast<double>(links) * 1e-9,
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_link"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * static_cast<double>(links) * 1e-9,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_DistinctLinks)
     ->ArgsProduct({{10000, 100000}, {20000, 200000}})

@@ -70,6 +70,4 @@ BENCHMARK(BM_SidebarPanel)->Unit(benchmark::kMicrosecond);
 }  // namespace
 }  // namespace korvix
 
-int main(int argc, char** argv) {
-    return korvix::bench::run_qt_benchmarks(argc, argv);
-}
+int main(int argc, char** argv) { return korvix::bench::run_qt_benchmarks(argc, argv); }

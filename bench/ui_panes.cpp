@@ -133,8 +133,8 @@ void divider_drag(benchmark::State& state, unsigned panes, LayoutMode mode) {
         b.paint();
         ++frames;
     }
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(4, 4), divider->mapToGlobal(QPointF(4, 4)),
-                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(4, 4), divider->mapToGlobal(QPointF(4, 4)), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(divider, &release);
     state.counters["console_resizes_per_pane_per_frame"] =
         frames ? static_cast<double>(b.console_resizes - before) / (frames * static_cast<double>(panes)) : 0.0;
@@ -148,6 +148,4 @@ BENCHMARK(BM_DividerDragNinePanes)->Unit(benchmark::kMillisecond);
 }  // namespace
 }  // namespace korvix
 
-int main(int argc, char** argv) {
-    return korvix::bench::run_qt_benchmarks(argc, argv);
-}
+int main(int argc, char** argv) { return korvix::bench::run_qt_benchmarks(argc, argv); }

@@ -61,8 +61,8 @@ void typing(benchmark::State& state, bool caret_at_start) {
         field.repaint();
     }
     state.SetItemsProcessed(state.iterations() * 2);  // keys
-    state.counters["key_us"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * 2, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["key_us"] = benchmark::Counter(static_cast<double>(state.iterations()) * 2,
+                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["chars"] = 1000;
     benchmark::DoNotOptimize(received);
 }
@@ -75,6 +75,4 @@ BENCHMARK(BM_TypeAtStartOf1000Chars)->Unit(benchmark::kMicrosecond);
 }  // namespace
 }  // namespace korvix
 
-int main(int argc, char** argv) {
-    return korvix::bench::run_qt_benchmarks(argc, argv);
-}
+int main(int argc, char** argv) { return korvix::bench::run_qt_benchmarks(argc, argv); }

@@ -54,7 +54,8 @@ void view_frames(benchmark::State& state, int lines) {
     TerminalView view(config, nullptr, [](std::string_view) {});
     GridRenderer probe;
     probe.set_font("DejaVu Sans Mono", 13.0f, 1.25f);
-    view.resize(static_cast<int>(16 + kCols * probe.cell_width() + 1), static_cast<int>(16 + kRows * probe.cell_height() + 1));
+    view.resize(static_cast<int>(16 + kCols * probe.cell_width() + 1),
+                static_cast<int>(16 + kRows * probe.cell_height() + 1));
     view.show();
     for (int i = 0; i < 100 && !(view.windowHandle() && view.windowHandle()->isExposed()); ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -62,7 +63,8 @@ void view_frames(benchmark::State& state, int lines) {
     view.repaint();
     fill_screen(view.core());
     view.repaint();
-    const std::string line = "\x1b[32mgreen\x1b[0m \x1b[1;38;5;202mbold\x1b[0m plain text " + std::string(150, 'x') + "\r\n";
+    const std::string line =
+        "\x1b[32mgreen\x1b[0m \x1b[1;38;5;202mbold\x1b[0m plain text " + std::string(150, 'x') + "\r\n";
     for (auto _ : state) {
         for (int i = 0; i < lines; ++i) view.core().process_output(line);
         view.repaint();

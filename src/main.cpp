@@ -42,8 +42,8 @@ int main(int argc, char** argv) {
     // the first family it knows, a serif one under Wine. The later names are for Wine, which
     // offers the host's fonts.
     QFont ui_font = QApplication::font();
-    ui_font.setFamilies({QStringLiteral("Segoe UI"), QStringLiteral("Tahoma"), QStringLiteral("Arial"),
-                         QStringLiteral("DejaVu Sans")});
+    ui_font.setFamilies(
+        {QStringLiteral("Segoe UI"), QStringLiteral("Tahoma"), QStringLiteral("Arial"), QStringLiteral("DejaVu Sans")});
     QApplication::setFont(ui_font);
 #endif
     korvix::install_tip_bubbles(&app);

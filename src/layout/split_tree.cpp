@@ -101,9 +101,12 @@ SplitNode build_split_tree(LayoutMode mode, unsigned n, std::optional<double> sp
     // Auto borrows the tiling of another mode for the pane count.
     if (mode == LayoutMode::Quarters && n > 4) mode = LayoutMode::Grid;
     if (mode == LayoutMode::Auto) {
-        if (n == 2) mode = LayoutMode::Columns;
-        else if (n == 3) mode = LayoutMode::MainLeft;
-        else if (n >= 4) mode = LayoutMode::Grid;
+        if (n == 2)
+            mode = LayoutMode::Columns;
+        else if (n == 3)
+            mode = LayoutMode::MainLeft;
+        else if (n >= 4)
+            mode = LayoutMode::Grid;
     }
     float t = split ? static_cast<float>(*split) : default_ratio(mode);
     if (!(t >= 0.2f)) t = 0.2f;  // also catches NaN

@@ -15,11 +15,11 @@ struct SplitNode {
     static constexpr uint8_t kNoMain = 2;
 
     Kind kind = Kind::Leaf;
-    unsigned leaf = 0;                // Leaf: index into the workspace's panes
-    std::vector<SplitChild> children; // Split: in display order
-    float ratio = 0.5f;               // Split: share of the first child, where the divider sits
-    uint8_t main = kNoMain;           // Split: index of the main child (0 or 1), or kNoMain
-    bool vertical = false;            // Split: children stacked top to bottom
+    unsigned leaf = 0;                 // Leaf: index into the workspace's panes
+    std::vector<SplitChild> children;  // Split: in display order
+    float ratio = 0.5f;                // Split: share of the first child, where the divider sits
+    uint8_t main = kNoMain;            // Split: index of the main child (0 or 1), or kNoMain
+    bool vertical = false;             // Split: children stacked top to bottom
 
     static SplitNode make_leaf(unsigned index);
     static SplitNode make_empty();

@@ -21,9 +21,7 @@ const char* Value::kind_name() const {
     return "a value";
 }
 
-std::string where(Position p) {
-    return "at line " + std::to_string(p.line) + ", column " + std::to_string(p.column);
-}
+std::string where(Position p) { return "at line " + std::to_string(p.line) + ", column " + std::to_string(p.column); }
 
 namespace {
 
@@ -85,10 +83,24 @@ private:
         switch (s_[i_]) {
             case '{': ok = object(v, depth); break;
             case '[': ok = array(v, depth); break;
-            case '"': v.kind = Value::Kind::String; ok = string(v.string); break;
-            case 't': v.kind = Value::Kind::Bool; v.boolean = true; ok = literal("true"); break;
-            case 'f': v.kind = Value::Kind::Bool; v.boolean = false; ok = literal("false"); break;
-            case 'n': v.kind = Value::Kind::Null; ok = literal("null"); break;
+            case '"':
+                v.kind = Value::Kind::String;
+                ok = string(v.string);
+                break;
+            case 't':
+                v.kind = Value::Kind::Bool;
+                v.boolean = true;
+                ok = literal("true");
+                break;
+            case 'f':
+                v.kind = Value::Kind::Bool;
+                v.boolean = false;
+                ok = literal("false");
+                break;
+            case 'n':
+                v.kind = Value::Kind::Null;
+                ok = literal("null");
+                break;
             default:
                 if (s_[i_] == '-' || (s_[i_] >= '0' && s_[i_] <= '9')) {
                     ok = number(v);
@@ -169,10 +181,14 @@ private:
         for (int k = 0; k < 4; ++k) {
             const char c = s_[i_++];
             out <<= 4;
-            if (c >= '0' && c <= '9') out |= static_cast<uint32_t>(c - '0');
-            else if (c >= 'a' && c <= 'f') out |= static_cast<uint32_t>(c - 'a' + 10);
-            else if (c >= 'A' && c <= 'F') out |= static_cast<uint32_t>(c - 'A' + 10);
-            else return fail("invalid escape");
+            if (c >= '0' && c <= '9')
+                out |= static_cast<uint32_t>(c - '0');
+            else if (c >= 'a' && c <= 'f')
+                out |= static_cast<uint32_t>(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F')
+                out |= static_cast<uint32_t>(c - 'A' + 10);
+            else
+                return fail("invalid escape");
         }
         return true;
     }
@@ -182,8 +198,7 @@ private:
         for (;;) {
             // Copy plain runs at once; the text was checked for valid UTF-8 before parsing.
             const size_t start = i_;
-            while (i_ < s_.size() && s_[i_] != '"' && s_[i_] != '\\' &&
-                   static_cast<unsigned char>(s_[i_]) >= 0x20)
+            while (i_ < s_.size() && s_[i_] != '"' && s_[i_] != '\\' && static_cast<unsigned char>(s_[i_]) >= 0x20)
                 ++i_;
             out.append(s_.substr(start, i_ - start));
             if (i_ >= s_.size()) return fail("EOF while parsing a string");
@@ -268,15 +283,16 @@ private:
         const auto res = std::from_chars(token.data(), token.data() + token.size(), v.number);
         if (res.ec == std::errc::result_out_of_range) {
             // Decimal exponent of the first significant digit decides overflow or underflow.
-            const std::string_view mant = s_.substr(start + (v.negative ? 1 : 0), int_end - start - (v.negative ? 1 : 0));
+            const std::string_view mant =
+                s_.substr(start + (v.negative ? 1 : 0), int_end - start - (v.negative ? 1 : 0));
             long long e10;
             size_t nz = mant.find_first_not_of('0');
             if (nz != std::string_view::npos) {
                 e10 = static_cast<long long>(mant.size() - nz) - 1 + exponent;
             } else {
                 const size_t dot = int_end + 1;
-                const std::string_view fr = frac ? s_.substr(dot, s_.find_first_not_of("0123456789", dot) - dot)
-                                                 : std::string_view{};
+                const std::string_view fr =
+                    frac ? s_.substr(dot, s_.find_first_not_of("0123456789", dot) - dot) : std::string_view{};
                 const size_t fnz = fr.find_first_not_of('0');
                 e10 = (fnz == std::string_view::npos ? 0 : -static_cast<long long>(fnz) - 1) + exponent;
             }

@@ -22,10 +22,10 @@ struct Value {
     Kind kind = Kind::Null;
     bool boolean = false;
     double number = 0.0;
-    bool integer = false;    // number token without fraction or exponent
-    bool negative = false;   // number token with a minus sign
-    bool fits_u64 = false;   // integer token that fits an unsigned 64-bit value
-    uint64_t uinteger = 0;   // its value when it fits
+    bool integer = false;   // number token without fraction or exponent
+    bool negative = false;  // number token with a minus sign
+    bool fits_u64 = false;  // integer token that fits an unsigned 64-bit value
+    uint64_t uinteger = 0;  // its value when it fits
     std::string string;
     std::vector<Value> items;
     std::vector<std::pair<std::string, Value>> members;

@@ -61,7 +61,9 @@ struct Names<NetworkUnit> {
 };
 
 template <class E>
-concept ValueSet = requires { Names<E>::names; };
+concept ValueSet = requires {
+    Names<E>::names;
+};
 
 // A record's name in messages about the store, and its fields.
 template <class Rec>
@@ -141,18 +143,17 @@ template <>
 struct Record<Settings> {
     static constexpr std::string_view name = "struct Settings";
     static constexpr auto fields = std::tuple{
-        field("version", &Settings::version),
-        field("appearance", &Settings::appearance),
-        field("window", &Settings::window),
-        field("terminal", &Settings::terminal),
-        field("workspaces", &Settings::workspaces),
-        field("updates", &Settings::updates),
+        field("version", &Settings::version),       field("appearance", &Settings::appearance),
+        field("window", &Settings::window),         field("terminal", &Settings::terminal),
+        field("workspaces", &Settings::workspaces), field("updates", &Settings::updates),
         field("resources", &Settings::resources),
     };
 };
 
 template <class T>
-concept SettingsRecord = requires { Record<T>::fields; };
+concept SettingsRecord = requires {
+    Record<T>::fields;
+};
 
 // Calls `visit(field)` for each field of the record, in store order.
 template <class Rec, class Visit>

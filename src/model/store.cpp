@@ -57,8 +57,10 @@ void write_pane(json::Writer& w, const Pane& p) {
     w.key("name"), w.string(p.name);
     w.key("note"), w.string(p.note);
     w.key("color");
-    if (p.color) w.string(pane_color_name(*p.color));
-    else w.null();
+    if (p.color)
+        w.string(pane_color_name(*p.color));
+    else
+        w.null();
     w.end_object();
 }
 
@@ -71,15 +73,19 @@ void write_workspace(json::Writer& w, const Workspace& ws) {
     w.key("folder"), w.string(ws.folder);
     w.key("layout"), w.string(layout_mode_name(ws.layout));
     w.key("split");
-    if (ws.split) w.number(*ws.split);  // a non-finite value comes out as null
-    else w.null();
+    if (ws.split)
+        w.number(*ws.split);  // a non-finite value comes out as null
+    else
+        w.null();
     w.key("panes");
     w.begin_array();
     for (const auto& p : ws.panes) write_pane(w, p);
     w.end_array();
     w.key("activePaneId");
-    if (ws.activePaneId) w.string(*ws.activePaneId);
-    else w.null();
+    if (ws.activePaneId)
+        w.string(*ws.activePaneId);
+    else
+        w.null();
     w.end_object();
 }
 
@@ -130,16 +136,17 @@ Result<Members> read_record(const Value& v, std::span<const std::string_view> ke
             }
         }
         for (size_t k = 0; k < required; ++k)
-            if (!out[k]) return Error("missing field `" + std::string(keys[k]) + "` in " + record + " " + json::where(v.end));
+            if (!out[k])
+                return Error("missing field `" + std::string(keys[k]) + "` in " + record + " " + json::where(v.end));
         return out;
     }
     if (v.kind == Kind::Array) {
         if (v.items.size() > keys.size())
-            return at(v, "invalid length " + std::to_string(v.items.size()) + ", expected " + record + " with at most " +
-                             std::to_string(keys.size()) + " elements");
+            return at(v, "invalid length " + std::to_string(v.items.size()) + ", expected " + record +
+                             " with at most " + std::to_string(keys.size()) + " elements");
         if (v.items.size() < required)
-            return at(v, "invalid length " + std::to_string(v.items.size()) + ", expected " + record + " with at least " +
-                             std::to_string(required) + " elements");
+            return at(v, "invalid length " + std::to_string(v.items.size()) + ", expected " + record +
+                             " with at least " + std::to_string(required) + " elements");
         for (size_t k = 0; k < v.items.size(); ++k) out[k] = &v.items[k];
         return out;
     }
@@ -333,9 +340,8 @@ Result<Workspace> read_workspace(const Value& v) {
     if (!members) return members.error();
     const Members& m = *members;
     std::optional<Error> err;
-    if ((err = read_string(m[0], w.id)) || (err = read_string(m[1], w.name)) ||
-        (err = read_string(m[2], w.windowId)) || (err = read_bool(m[3], w.parked)) ||
-        (err = read_string(m[4], w.folder)) || (err = read_layout(m[5], w.layout)))
+    if ((err = read_string(m[0], w.id)) || (err = read_string(m[1], w.name)) || (err = read_string(m[2], w.windowId)) ||
+        (err = read_bool(m[3], w.parked)) || (err = read_string(m[4], w.folder)) || (err = read_layout(m[5], w.layout)))
         return *err;
     if (m[6] && m[6]->kind != Kind::Null) {
         double split = 0;

@@ -8,10 +8,10 @@
 namespace korvix {
 namespace {
 
-constexpr std::array<std::string_view, kLayoutModeCount> kLayoutNames{
-    "columns", "rows", "grid", "quarters", "main-left", "main-right", "main-top", "auto"};
-constexpr std::array<std::string_view, kPaneColorCount> kColorNames{
-    "cyan", "blue", "green", "amber", "orange", "rose", "violet", "graphite"};
+constexpr std::array<std::string_view, kLayoutModeCount> kLayoutNames{"columns",   "rows",       "grid",     "quarters",
+                                                                      "main-left", "main-right", "main-top", "auto"};
+constexpr std::array<std::string_view, kPaneColorCount> kColorNames{"cyan",   "blue", "green",  "amber",
+                                                                    "orange", "rose", "violet", "graphite"};
 
 // splitmix64: small, fast and uniform enough for ids that are never compared with the ones in use.
 struct IdGenerator {

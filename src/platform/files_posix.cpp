@@ -42,7 +42,7 @@ Result<void> write_file_synced(const std::filesystem::path& path, std::string_vi
 FileRead read_regular_file(const std::filesystem::path& path, uint64_t limit) {
     FileRead out;
     // Examined before it is opened: opening a device can already do something.
-    struct stat st{};
+    struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
         out.error = std::strerror(errno);
         return out;

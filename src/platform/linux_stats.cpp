@@ -67,7 +67,8 @@ std::optional<ProcStat> parse_proc_stat(std::string_view text) {
             for (uint64_t v : values) total += v;
             const uint64_t idle = values[3] + values[4];
             out = ProcStat{CpuTimes{total >= idle ? total - idle : 0, total}, 0};
-        } else if (w[0].size() > 3 && std::all_of(w[0].begin() + 3, w[0].end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        } else if (w[0].size() > 3 &&
+                   std::all_of(w[0].begin() + 3, w[0].end(), [](char c) { return c >= '0' && c <= '9'; })) {
             ++count;
         }
     });
@@ -87,11 +88,16 @@ std::optional<MemoryInfo> parse_meminfo(std::string_view text) {
         if (!v) return;
         // Values are in kB (KiB) whenever a unit is given.
         const uint64_t bytes = w.size() >= 2 && w[1] == "kB" ? saturating_mul(*v, 1024) : *v;
-        if (key == "MemTotal") total = bytes;
-        else if (key == "MemAvailable") available = bytes;
-        else if (key == "MemFree") free = bytes;
-        else if (key == "Buffers") buffers = bytes;
-        else if (key == "Cached") cached = bytes;
+        if (key == "MemTotal")
+            total = bytes;
+        else if (key == "MemAvailable")
+            available = bytes;
+        else if (key == "MemFree")
+            free = bytes;
+        else if (key == "Buffers")
+            buffers = bytes;
+        else if (key == "Cached")
+            cached = bytes;
     });
     if (!total) return std::nullopt;
     if (!available) available = free.value_or(0) + buffers.value_or(0) + cached.value_or(0);
@@ -150,7 +156,7 @@ std::optional<PidStat> parse_pid_stat(std::string_view text) {
     s.comm = std::string(text.substr(open + 1, close - open - 1));
     s.cpu_ticks = *utime + *stime;
     s.start_ticks = *start;
-    s.rss_pages = rss.value_or(0);  // a negative rss (never seen) counts as none
+    s.rss_pages = rss.value_or(0);                      // a negative rss (never seen) counts as none
     constexpr uint64_t kKernelThreadFlag = 0x00200000;  // PF_KTHREAD
     s.kernel_thread = (number(w[6]).value_or(0) & kKernelThreadFlag) != 0;
     return s;

@@ -40,9 +40,9 @@ std::vector<NamedCounters> parse_net_dev(std::string_view text);
 struct PidStat {
     uint32_t pid = 0;
     std::string comm;
-    uint64_t cpu_ticks = 0;   // utime + stime
+    uint64_t cpu_ticks = 0;  // utime + stime
     uint64_t start_ticks = 0;
-    uint64_t rss_pages = 0;   // lags the true resident size on some kernels: prefer statm's
+    uint64_t rss_pages = 0;      // lags the true resident size on some kernels: prefer statm's
     bool kernel_thread = false;  // no memory of its own: statm holds only zeros
     bool operator==(const PidStat&) const = default;
 };

@@ -1,6 +1,6 @@
+#include <filesystem>
 #include <string_view>
 #include <system_error>
-#include <filesystem>
 
 #include "platform/proc_cwd.h"
 #include "util/utf8.h"
@@ -13,7 +13,8 @@ std::optional<std::string> process_cwd(uint32_t pid) {
     if (ec) return std::nullopt;
     std::string text = target.string();
     constexpr std::string_view kDeleted = " (deleted)";
-    if (text.empty() || (text.size() >= kDeleted.size() && std::string_view(text).substr(text.size() - kDeleted.size()) == kDeleted))
+    if (text.empty() ||
+        (text.size() >= kDeleted.size() && std::string_view(text).substr(text.size() - kDeleted.size()) == kDeleted))
         return std::nullopt;
     return utf8::sanitize(text);
 }

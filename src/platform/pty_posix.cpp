@@ -489,7 +489,7 @@ private:
 
 // The search path lookup of execvp, done in the parent (execvp is not async-signal-safe).
 bool is_executable_file(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
@@ -571,7 +571,7 @@ public:
                 ::_exit(127);
             };
             for (int sig = 1; sig < NSIG; ++sig) {
-                struct sigaction sa{};
+                struct sigaction sa {};
                 sa.sa_handler = SIG_DFL;
                 ::sigaction(sig, &sa, nullptr);
             }
@@ -615,7 +615,8 @@ public:
             int st = 0;
             while (::waitpid(pid, &st, 0) < 0 && errno == EINTR) {
             }
-            if (failure.step == 2) return fail(Error(errno_text(failure.error)).context("cannot enter the folder " + command.cwd));
+            if (failure.step == 2)
+                return fail(Error(errno_text(failure.error)).context("cannot enter the folder " + command.cwd));
             if (failure.step == 1) return fail(Error(errno_text(failure.error)).context("cannot attach the console"));
             return fail(Error(errno_text(failure.error)));
         }
@@ -639,7 +640,7 @@ private:
 }  // namespace
 
 void ignore_broken_pipe_signal() {
-    struct sigaction sa{};
+    struct sigaction sa {};
     sa.sa_handler = SIG_IGN;
     ::sigaction(SIGPIPE, &sa, nullptr);
 }

@@ -18,8 +18,8 @@
 #include "platform/env.h"
 #include "platform/process.h"
 #include "platform/process_cmdline.h"
-#include "platform/pty.h"
 #include "platform/process_win_text.h"
+#include "platform/pty.h"
 
 // Older MinGW headers declare the pseudo-console only for newer target versions.
 #ifndef PSEUDOCONSOLE_INHERIT_CURSOR

@@ -19,7 +19,7 @@ Error os_error(std::string what, int err) { return Error(std::strerror(err)).con
 // nobody else can enter.
 Result<void> ensure_private_folder(const std::string& dir) {
     if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return os_error("could not create " + dir, errno);
-    struct stat st{};
+    struct stat st {};
     if (::lstat(dir.c_str(), &st) != 0) return os_error("could not inspect " + dir, errno);
     if (!S_ISDIR(st.st_mode)) return Error(dir + " is not a folder");
     if (st.st_uid != ::getuid()) return Error(dir + " belongs to another user");
@@ -62,7 +62,8 @@ Result<std::filesystem::path> private_runtime_folder() {
     return std::filesystem::path(pattern);
 }
 
-Result<void> write_private_file(const std::filesystem::path& folder, const std::string& name, std::string_view content) {
+Result<void> write_private_file(const std::filesystem::path& folder, const std::string& name,
+                                std::string_view content) {
     static std::atomic<unsigned> counter{0};
     std::string target = (folder / name).string();
     std::string temp = target + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter++);

@@ -11,7 +11,7 @@ namespace korvix::platform {
 namespace {
 
 bool is_executable_file(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return !path.empty() && path.front() == '/' && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
            ::access(path.c_str(), X_OK) == 0;
 }
@@ -35,7 +35,7 @@ std::string default_shell() {
 }
 
 bool path_metadata_readable(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return ::stat(path.c_str(), &st) == 0;
 }
 

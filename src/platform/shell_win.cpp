@@ -1,5 +1,5 @@
-#include "platform/shell.h"
 #include "platform/process_win_text.h"
+#include "platform/shell.h"
 
 namespace korvix::platform {
 

@@ -10,7 +10,7 @@
 namespace korvix {
 
 struct CpuTimes {
-    uint64_t busy = 0;   // any unit, the same for both
+    uint64_t busy = 0;  // any unit, the same for both
     uint64_t total = 0;
 };
 

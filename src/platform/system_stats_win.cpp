@@ -5,11 +5,13 @@
 // (GetIfTable2, MIB_IF_TABLE2) only when ws2ipdef.h came first.
 #include <winsock2.h>
 #include <ws2ipdef.h>
+
 #include <windows.h>
-#include <winioctl.h>
-#include <winternl.h>
+
 #include <iphlpapi.h>
 #include <netioapi.h>
+#include <winioctl.h>
+#include <winternl.h>
 
 #include <string>
 #include <vector>
@@ -20,9 +22,7 @@
 namespace korvix::platform {
 namespace {
 
-uint64_t filetime_value(const FILETIME& t) {
-    return (static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
-}
+uint64_t filetime_value(const FILETIME& t) { return (static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime; }
 
 // The layout of the process records that NtQuerySystemInformation(SystemProcessInformation)
 // returns, as far as it is read here.
@@ -88,8 +88,8 @@ public:
             const std::wstring root = std::wstring(1, letter) + L":\\";
             if (GetDriveTypeW(root.c_str()) != DRIVE_FIXED) continue;
             const std::wstring device = L"\\\\.\\" + std::wstring(1, letter) + L":";
-            HANDLE h = CreateFileW(device.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                                   nullptr);
+            HANDLE h =
+                CreateFileW(device.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
             if (h == INVALID_HANDLE_VALUE) continue;
             DISK_PERFORMANCE perf{};
             DWORD got = 0;

@@ -38,7 +38,8 @@ std::vector<MetricSeries> chart_series(ChartKind kind) {
             return {{"Read", sample_disk_read, format_rate_value, true},
                     {"Write", sample_disk_write, format_rate_value, false}};
         case ChartKind::Net:
-            return {{"Down", sample_net_down, format_rate_value, true}, {"Up", sample_net_up, format_rate_value, false}};
+            return {{"Down", sample_net_down, format_rate_value, true},
+                    {"Up", sample_net_up, format_rate_value, false}};
     }
     return {cpu};
 }
@@ -185,7 +186,8 @@ std::vector<ChartPoint> chart_points(const std::vector<std::optional<float>>& va
     return points;
 }
 
-ChartPlan plan_chart(const ChartRect& b, const std::vector<ChartLine>& lines, float max, const std::optional<Hsla>& grid) {
+ChartPlan plan_chart(const ChartRect& b, const std::vector<ChartLine>& lines, float max,
+                     const std::optional<Hsla>& grid) {
     ChartPlan plan;
     if (!(max > 0.0f) || !(b.width > 2.0) || !(b.height > 2.0)) return plan;
     if (grid) {

@@ -79,8 +79,7 @@ inline constexpr float kDiskScaleFloor = 1'000'000.0f;
 inline constexpr float kNetScaleFloor = 100'000.0f;
 
 // The lines of a chart: one per series, the primary in the accent colour and filled.
-std::vector<ChartLine> chart_lines(const std::deque<ResourceSample>& history, ChartKind kind, Hsla accent,
-                                   Hsla muted);
+std::vector<ChartLine> chart_lines(const std::deque<ResourceSample>& history, ChartKind kind, Hsla accent, Hsla muted);
 // The highest present value over every series of the chart, from start; NaN skipped.
 float chart_scale_max(const std::deque<ResourceSample>& history, ChartKind kind, float start);
 // 100 for percentages; for rates 1.15 times the highest value, at least the kind's floor.

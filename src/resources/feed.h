@@ -60,8 +60,7 @@ private:
 class SamplingFeed final : public ResourceFeed {
 public:
     // The scheduler and the job runner outlive the feed.
-    SamplingFeed(uint32_t interval_ms, std::unique_ptr<ResourceSampler> sampler, Scheduler& scheduler,
-                 JobRunner& jobs);
+    SamplingFeed(uint32_t interval_ms, std::unique_ptr<ResourceSampler> sampler, Scheduler& scheduler, JobRunner& jobs);
     ~SamplingFeed() override;
 
 private:

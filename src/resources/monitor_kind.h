@@ -13,9 +13,7 @@ inline constexpr int kMonitorKindCount = 7;
 inline constexpr std::array<std::string_view, kMonitorKindCount> kMonitorKindNames = {
     "Summary", "Cpu", "CpuRam", "Ram", "Disk", "Net", "Processes"};
 
-inline std::string_view monitor_kind_name(MonitorKind kind) {
-    return kMonitorKindNames.at(static_cast<size_t>(kind));
-}
+inline std::string_view monitor_kind_name(MonitorKind kind) { return kMonitorKindNames.at(static_cast<size_t>(kind)); }
 
 inline std::optional<MonitorKind> monitor_kind_from_name(std::string_view name) {
     for (size_t i = 0; i < kMonitorKindNames.size(); ++i)

@@ -52,16 +52,19 @@ std::vector<ProcessListRow> build_process_list(const std::vector<ProcessRow>& ro
         std::stable_sort(entries.begin(), entries.end(),
                          [](const Entry& a, const Entry& b) { return a.memory > b.memory; });
     } else {
-        std::stable_sort(entries.begin(), entries.end(),
-                         [](const Entry& a, const Entry& b) { return total_order_key(a.cpu) > total_order_key(b.cpu); });
+        std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+            return total_order_key(a.cpu) > total_order_key(b.cpu);
+        });
     }
     std::vector<ProcessListRow> out;
     out.reserve(std::min(limit, entries.size()));
     for (size_t i = 0; i < entries.size() && i < limit; ++i) {
         const Entry& e = entries[i];
         std::string id;
-        if (!group_by_name) id = std::to_string(e.first->pid);
-        else if (e.count > 1) id = std::to_string(e.count);
+        if (!group_by_name)
+            id = std::to_string(e.first->pid);
+        else if (e.count > 1)
+            id = std::to_string(e.count);
         out.push_back({e.first->name, std::move(id), e.memory, e.cpu});
     }
     return out;
@@ -73,8 +76,10 @@ std::string display_process_name(std::string_view name) {
     out.reserve(valid.size());
     for (size_t i = 0; i < valid.size();) {
         const utf8::Decoded d = utf8::decode_at(valid, i);
-        if (chars::is_control(d.cp)) utf8::append(out, 0xFFFD);
-        else out.append(valid, i, d.len);
+        if (chars::is_control(d.cp))
+            utf8::append(out, 0xFFFD);
+        else
+            out.append(valid, i, d.len);
         i += d.len;
     }
     return out;

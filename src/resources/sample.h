@@ -24,7 +24,7 @@ struct ResourceSample {
 };
 
 struct ProcessRow {
-    std::string name;  // valid UTF-8, as the system names the program
+    std::string name;     // valid UTF-8, as the system names the program
     uint64_t memory = 0;  // resident bytes
     uint32_t pid = 0;
     // Percent of one processor; above 100 when several are kept busy.

@@ -82,8 +82,8 @@ std::vector<float> ProcessCpuTracker::update(const std::vector<ProcessInfo>& pro
 
 bool is_virtual_interface(std::string_view name) {
     static constexpr std::array<std::string_view, 18> kPrefixes = {
-        "lo",  "utun",  "awdl",   "llw",  "bridge", "ap1", "gif",       "stf",      "anpi",
-        "vmnet", "docker", "veth", "virbr", "tun",   "tap", "vethernet", "loopback", "tailscale"};
+        "lo",    "utun",   "awdl", "llw",   "bridge", "ap1", "gif",       "stf",      "anpi",
+        "vmnet", "docker", "veth", "virbr", "tun",    "tap", "vethernet", "loopback", "tailscale"};
     const std::string lowered = utf8::lower(utf8::sanitize(name));
     return std::any_of(kPrefixes.begin(), kPrefixes.end(),
                        [&](std::string_view p) { return lowered.compare(0, p.size(), p) == 0; });

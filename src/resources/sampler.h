@@ -71,8 +71,7 @@ bool is_virtual_interface(std::string_view name);
 std::optional<size_t> busiest_interface(const std::vector<CounterTable::Delta>& interfaces);
 
 // The rows of a snapshot, in the table's order.
-std::vector<ProcessRow> collect_process_rows(const std::vector<ProcessInfo>& processes,
-                                             const std::vector<float>& cpu);
+std::vector<ProcessRow> collect_process_rows(const std::vector<ProcessInfo>& processes, const std::vector<float>& cpu);
 
 // Stable, highest first: by memory, or by processor use under IEEE 754 totalOrder.
 void sort_process_rows(std::vector<ProcessRow>& rows, bool by_memory);

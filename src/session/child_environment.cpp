@@ -7,9 +7,13 @@
 namespace korvix::session {
 
 bool is_filtered_variable(std::string_view name) {
-    static constexpr std::array<std::string_view, 7> exact = {
-        "INIT_CWD",       "CLAUDECODE", "CLAUDE_PID", "CLAUDE_EFFORT", "CLAUDE_CODE_EXECPATH", "CLAUDE_CODE_ENTRYPOINT",
-        "CLAUDE_CODE_CHILD_SESSION"};
+    static constexpr std::array<std::string_view, 7> exact = {"INIT_CWD",
+                                                              "CLAUDECODE",
+                                                              "CLAUDE_PID",
+                                                              "CLAUDE_EFFORT",
+                                                              "CLAUDE_CODE_EXECPATH",
+                                                              "CLAUDE_CODE_ENTRYPOINT",
+                                                              "CLAUDE_CODE_CHILD_SESSION"};
     static constexpr std::array<std::string_view, 4> prefixes = {"npm_", "ELECTRON_", "CLAUDE_CODE_SESSION_",
                                                                  "CLAUDE_CODE_MESSAGING_"};
     for (auto e : exact) {

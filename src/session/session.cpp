@@ -41,8 +41,7 @@ uint16_t clamp_cells(uint64_t n) { return static_cast<uint16_t>(std::clamp<uint6
 }  // namespace
 
 platform::CommandSpec shell_start_command(const TerminalSettings& settings, const std::string& start_folder) {
-    const std::string shell =
-        choose_shell(settings.shell, platform::path_metadata_readable, platform::default_shell());
+    const std::string shell = choose_shell(settings.shell, platform::path_metadata_readable, platform::default_shell());
     const auto own_env = platform::own_environment();
     ShellContext context;
     context.suggestions = settings.suggestions;

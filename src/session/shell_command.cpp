@@ -125,7 +125,8 @@ platform::CommandSpec shell_command(const std::string& shell, const ShellContext
     cmd.program = shell;
     const std::string name = shell_program_name(shell);
     if (name == "pwsh" || name == "powershell") {
-        cmd.args = {"-NoLogo", "-NoExit", "-EncodedCommand", encode_powershell_command(powershell_hook_script(context.suggestions))};
+        cmd.args = {"-NoLogo", "-NoExit", "-EncodedCommand",
+                    encode_powershell_command(powershell_hook_script(context.suggestions))};
     } else if (name == "cmd") {
         if (!context.own_env_has_prompt) cmd.set_env("PROMPT", std::string(cmd_prompt));
     } else if (!context.integration_folder.empty()) {
@@ -134,8 +135,10 @@ platform::CommandSpec shell_command(const std::string& shell, const ShellContext
             cmd.args = {"--rcfile", folder + "/" + std::string(bash_init_file), "-i"};
         } else if (name == "zsh") {
             cmd.set_env("ZDOTDIR", folder + "/" + std::string(zsh_folder));
-            if (context.own_zdotdir) cmd.set_env("KORVIX_USER_ZDOTDIR", *context.own_zdotdir);
-            else cmd.env_remove.push_back("KORVIX_USER_ZDOTDIR");
+            if (context.own_zdotdir)
+                cmd.set_env("KORVIX_USER_ZDOTDIR", *context.own_zdotdir);
+            else
+                cmd.env_remove.push_back("KORVIX_USER_ZDOTDIR");
         } else if (name == "fish") {
             cmd.args = {"--init-command", fish_init_command()};
         }

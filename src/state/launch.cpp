@@ -3,7 +3,8 @@
 
 namespace korvix {
 
-std::unique_ptr<AppState> launch_app(LoadedStore loaded, const AppPorts& ports, LaunchHost& host, WindowSystem& windows) {
+std::unique_ptr<AppState> launch_app(LoadedStore loaded, const AppPorts& ports, LaunchHost& host,
+                                     WindowSystem& windows) {
     if (Result<void> fonts = host.register_bundled_fonts(); !fonts)
         ports.errors->line("could not load the bundled font: " + fonts.error().text());
     // Starting from the defaults hides every workspace: say why, and where the old file went.
@@ -33,7 +34,8 @@ std::unique_ptr<AppState> launch_app(LoadedStore loaded, const AppPorts& ports, 
 bool open_main_window(AppState& state, WindowSystem& windows, ErrorSink& errors, const std::string& window_id) {
     state.register_window(window_id);
     const Rect fallback = default_main_window_rect(windows.primary_display());
-    const OpeningBounds bounds = display_bounds_for_window(state.saved_bounds(false, window_id), fallback, windows.displays());
+    const OpeningBounds bounds =
+        display_bounds_for_window(state.saved_bounds(false, window_id), fallback, windows.displays());
     if (windows.open_main_window(window_id, bounds)) return true;
     errors.line("could not open the window " + window_id);
     state.window_open_failed(window_id);

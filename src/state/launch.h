@@ -40,7 +40,8 @@ public:
 
 // The start-up routine. The store was loaded once by the caller; its record chooses the theme and
 // builds the state. When not one main window opens, the program quits the normal way.
-std::unique_ptr<AppState> launch_app(LoadedStore loaded, const AppPorts& ports, LaunchHost& host, WindowSystem& windows);
+std::unique_ptr<AppState> launch_app(LoadedStore loaded, const AppPorts& ports, LaunchHost& host,
+                                     WindowSystem& windows);
 
 // Registers the window, chooses its rectangle and opens it. A window that fails to open is
 // reported and leaves the open windows again.

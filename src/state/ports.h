@@ -57,8 +57,7 @@ public:
     // Starts the shell of a pane in the folder. on_exit may be called (on the UI thread, outside any
     // state operation) once the shell has ended.
     virtual Result<std::unique_ptr<TerminalSession>> start(const TerminalSettings& settings, const Theme& theme,
-                                                           const std::string& folder,
-                                                           const std::string& pane_id,
+                                                           const std::string& folder, const std::string& pane_id,
                                                            std::function<void()> on_exit) = 0;
 };
 

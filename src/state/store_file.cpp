@@ -30,8 +30,7 @@ Result<std::string> read_all(const fs::path& path) {
     const std::string what = "could not read " + path.string();
     switch (r.status) {
         case platform::FileRead::Status::Read: return std::move(r.bytes);
-        case platform::FileRead::Status::NotRegular:
-            return Error(kNotRegular, ErrorKind::NotRegular).context(what);
+        case platform::FileRead::Status::NotRegular: return Error(kNotRegular, ErrorKind::NotRegular).context(what);
         case platform::FileRead::Status::TooLarge: return Error("larger than 256 MiB").context(what);
         case platform::FileRead::Status::Failed: break;
     }

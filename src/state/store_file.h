@@ -24,7 +24,7 @@ std::filesystem::path data_dir();
 Result<StoreData> read_store_file(const std::filesystem::path& path);
 
 enum class LoadOutcome {
-    Loaded,    // the store read and parsed
+    Loaded,  // the store read and parsed
     // The store was damaged and moved (or copied) to the set-aside name; the note says so in one
     // line for standard error, naming both files and the reason.
     SetAside,

@@ -75,7 +75,8 @@ std::string TerminalService::choose_start_folder(const Workspace& workspace, con
     // folder of the order is taken instead, and the refused one is named.
     auto enterable = [&](const std::string& folder) {
         if (ctx_.ports.files->can_enter(folder)) return true;
-        if (refused && std::find(refused->begin(), refused->end(), folder) == refused->end()) refused->push_back(folder);
+        if (refused && std::find(refused->begin(), refused->end(), folder) == refused->end())
+            refused->push_back(folder);
         return false;
     };
     if (auto it = ctx_.data.paneCwds.find(pane_id);
@@ -117,7 +118,8 @@ void TerminalService::start_missing_terminals() {
     for (const Workspace& ws : *list) {
         if (ws.parked) continue;
         for (const Pane& pane : ws.panes) {
-            if (terminals_.count(pane.id) || startup_waiting_.count(pane.id) || !chosen.insert(pane.id).second) continue;
+            if (terminals_.count(pane.id) || startup_waiting_.count(pane.id) || !chosen.insert(pane.id).second)
+                continue;
             PendingStart start{pane.id, {}, {}};
             start.folder = choose_start_folder(ws, pane.id, &start.refused);
             wanted.push_back(std::move(start));
@@ -133,8 +135,8 @@ void TerminalService::start_sessions(const std::vector<PendingStart>& starts) {
     for (const PendingStart& start : starts) {
         const std::string& pane_id = start.pane_id;
         for (const std::string& folder : start.refused)
-            ctx_.ports.errors->line("cannot enter the folder " + folder + "; the shell for " + pane_id +
-                                    " starts in " + start.folder + " instead");
+            ctx_.ports.errors->line("cannot enter the folder " + folder + "; the shell for " + pane_id + " starts in " +
+                                    start.folder + " instead");
         std::weak_ptr<char> alive = alive_;
         // The exit may be reported after this shell was stopped and a new one started for the same
         // pane (park, then launch): only the shell that holds the token may close the pane.
@@ -161,7 +163,8 @@ void TerminalService::start_up(std::optional<std::string> focus_pane) {
                 if (startup_waiting_.insert(pane.id).second) startup_queue_.push_back(pane.id);
         }
         if (!startup_queue_.empty())
-            startup_task_ = ctx_.ports.scheduler->schedule(std::chrono::milliseconds(0), [this] { run_startup_batch(); });
+            startup_task_ =
+                ctx_.ports.scheduler->schedule(std::chrono::milliseconds(0), [this] { run_startup_batch(); });
     }
     // Taken by the first frame, before that pane's shell runs: asked again once it does.
     startup_focus_ = std::move(focus_pane);

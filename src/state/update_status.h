@@ -54,9 +54,13 @@ struct UpdateStatus {
     UpdateStatus(T&& v) : value(std::forward<T>(v)) {}
 
     template <class T>
-    bool is() const { return std::holds_alternative<T>(value); }
+    bool is() const {
+        return std::holds_alternative<T>(value);
+    }
     template <class T>
-    const T* get_if() const { return std::get_if<T>(&value); }
+    const T* get_if() const {
+        return std::get_if<T>(&value);
+    }
 
     bool operator==(const UpdateStatus&) const = default;
 };

@@ -109,8 +109,9 @@ void WorkspaceService::close_pane(const std::string& id) {
             auto it = std::find_if(ws.panes.begin(), ws.panes.end(), [&](const Pane& p) { return p.id == pane_id; });
             if (it == ws.panes.end()) continue;
             // A hand-edited store may list the pane twice: remove every copy.
-            ws.panes.erase(std::remove_if(ws.panes.begin(), ws.panes.end(), [&](const Pane& p) { return p.id == pane_id; }),
-                           ws.panes.end());
+            ws.panes.erase(
+                std::remove_if(ws.panes.begin(), ws.panes.end(), [&](const Pane& p) { return p.id == pane_id; }),
+                ws.panes.end());
             if (ws.activePaneId == pane_id)
                 ws.activePaneId = ws.panes.empty() ? std::nullopt : std::optional<std::string>(ws.panes.back().id);
         }
@@ -174,7 +175,8 @@ void WorkspaceService::move_pane_to_workspace(const std::string& id, const std::
     Pane pane = std::move(*it);
     source->panes.erase(it);
     if (source->activePaneId == pane_id)
-        source->activePaneId = source->panes.empty() ? std::nullopt : std::optional<std::string>(source->panes.front().id);
+        source->activePaneId =
+            source->panes.empty() ? std::nullopt : std::optional<std::string>(source->panes.front().id);
     target->panes.push_back(std::move(pane));
     target->activePaneId = pane_id;
     ctx_.request_redraw();

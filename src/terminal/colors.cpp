@@ -31,12 +31,9 @@ ColorTable default_color_table() {
 
 Hsla resolve_color(const ColorTable& table, vt::Color color, const vt::DynamicColors& dynamic) {
     switch (color.kind) {
-    case vt::Color::Rgb:
-        return rgb_to_hsla(color.r, color.g, color.b);
-    case vt::Color::Indexed:
-        return table[color.index()];
-    default:
-        break;
+        case vt::Color::Rgb: return rgb_to_hsla(color.r, color.g, color.b);
+        case vt::Color::Indexed: return table[color.index()];
+        default: break;
     }
     const uint16_t k = color.named_number();
     if (k < dynamic.size() && dynamic[k]) return rgb_to_hsla(dynamic[k]->r, dynamic[k]->g, dynamic[k]->b);

@@ -8,9 +8,9 @@
 namespace korvix::input {
 namespace {
 
-using utf8::decode_at;
 using chars::is_control;
 using chars::is_white_space;
+using utf8::decode_at;
 
 std::string lower_ascii(std::string_view s) {
     std::string out(s);
@@ -23,11 +23,23 @@ std::string lower_ascii(std::string_view s) {
 // Characters that make cmd split or reinterpret a word.
 bool cmd_special(char32_t cp) {
     switch (cp) {
-        case '&': case '(': case ')': case '[': case ']': case '{': case '}': case '^':
-        case '=': case ';': case '!': case '\'': case '+': case ',': case '`': case '~':
-            return true;
-        default:
-            return false;
+        case '&':
+        case '(':
+        case ')':
+        case '[':
+        case ']':
+        case '{':
+        case '}':
+        case '^':
+        case '=':
+        case ';':
+        case '!':
+        case '\'':
+        case '+':
+        case ',':
+        case '`':
+        case '~': return true;
+        default: return false;
     }
 }
 
@@ -48,10 +60,14 @@ bool ps_double_quote(char32_t cp) { return cp == '"' || (cp >= 0x201C && cp <= 0
 // itself) or that the cmd rule leaves bare but PowerShell treats as operators.
 bool ps_needs_single_quotes(char32_t cp) {
     switch (cp) {
-        case '$': case '`': case '|': case '<': case '>': case '@': case '#':
-            return true;
-        default:
-            return ps_single_quote(cp) || ps_double_quote(cp);
+        case '$':
+        case '`':
+        case '|':
+        case '<':
+        case '>':
+        case '@':
+        case '#': return true;
+        default: return ps_single_quote(cp) || ps_double_quote(cp);
     }
 }
 
@@ -70,8 +86,8 @@ std::string ps_single_quoted(std::string_view s) {
 
 // Bytes a POSIX shell leaves alone in an unquoted word.
 bool posix_bare(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' ||
-           c == '.' || c == '_' || c == '-' || c == '+' || c == ',' || c == ':' || c == '@';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' || c == '.' ||
+           c == '_' || c == '-' || c == '+' || c == ',' || c == ':' || c == '@';
 }
 
 std::string posix_single_quoted(std::string_view s) {
@@ -127,8 +143,7 @@ std::string ansi_c_quoted(std::string_view s) {
 // Splits the text at control characters: quoted runs of ordinary characters joined with the
 // shell's spelling of each control character.
 template <class QuoteRun, class Control>
-std::string join_runs(std::string_view s, std::string_view separator, QuoteRun quote_run,
-                      Control control) {
+std::string join_runs(std::string_view s, std::string_view separator, QuoteRun quote_run, Control control) {
     std::string out;
     size_t run_start = 0;
     auto add = [&](std::string piece) {
@@ -175,8 +190,8 @@ std::string quote_cmd(const std::string& path) {
 std::string quote_powershell(const std::string& path) {
     if (has_control(path)) {
         // An expression: ('run'+[char]10+'run'). It starts with a string so + concatenates.
-        std::string body = join_runs(path, "+", ps_single_quoted,
-                                     [](char32_t cp) { return "[char]" + std::to_string(cp); });
+        std::string body =
+            join_runs(path, "+", ps_single_quoted, [](char32_t cp) { return "[char]" + std::to_string(cp); });
         if (body.rfind("[char]", 0) == 0) body = "''+" + body;
         return '(' + body + ')';
     }

@@ -79,8 +79,7 @@ std::optional<std::string> modified_editing_key(const Keystroke& k) {
     return std::nullopt;
 }
 
-std::optional<std::string> named_key(const Keystroke& k, const InputModes& modes,
-                                     HomeEndStyle home_end) {
+std::optional<std::string> named_key(const Keystroke& k, const InputModes& modes, HomeEndStyle home_end) {
     const std::string_view name = k.key;
     if (const char f = cursor_final(name)) {
         return std::string{kEsc, modes.app_cursor ? 'O' : '[', f};

@@ -22,8 +22,7 @@ inline constexpr HomeEndStyle kPlatformHomeEnd = HomeEndStyle::FollowCursorMode;
 
 // The bytes for a keystroke, or an empty string when the key sends nothing (the view then lets
 // the key go on to the toolkit's other handlers). Reads only the cursor-key mode of `modes`.
-std::string keystroke_to_bytes(const Keystroke& key, const InputModes& modes,
-                               HomeEndStyle home_end = kPlatformHomeEnd);
+std::string keystroke_to_bytes(const Keystroke& key, const InputModes& modes, HomeEndStyle home_end = kPlatformHomeEnd);
 
 // True when the key produces printable text that the toolkit will deliver through its text-input
 // path, so the key handler must not encode it as well. With `option_as_meta` on, Alt turns such

@@ -26,8 +26,7 @@ int clamp_floor(double v, int lo, int hi) {
 
 int modifier_bits(const Modifiers& mods) { return (mods.alt ? 8 : 0) + (mods.ctrl ? 16 : 0); }
 
-std::string encode_report(int code, bool press, int release_code, int column, int row,
-                          const InputModes& modes) {
+std::string encode_report(int code, bool press, int release_code, int column, int row, const InputModes& modes) {
     const int x = column + 1, y = row + 1;
     if (modes.mouse_sgr) {
         return "\x1b[<" + std::to_string(code) + ';' + std::to_string(x) + ';' + std::to_string(y) +
@@ -51,17 +50,14 @@ PointerCell pixel_to_grid_point(const GridMetrics& g, float x, float y) {
     p.column = clamp_floor(dx / g.cell_width, 0, std::max(g.columns - 1, 0));
     p.row = clamp_floor(dy / g.cell_height, 0, std::max(g.screen_lines - 1, 0));
     p.line = p.row - g.display_offset;
-    p.side = dx - p.column * static_cast<double>(g.cell_width) >= g.cell_width / 2.0 ? Side::Right
-                                                                                     : Side::Left;
+    p.side = dx - p.column * static_cast<double>(g.cell_width) >= g.cell_width / 2.0 ? Side::Right : Side::Left;
     return p;
 }
 
-bool reports_mouse(const Modifiers& mods, const InputModes& modes) {
-    return modes.mouse_reporting() && !mods.shift;
-}
+bool reports_mouse(const Modifiers& mods, const InputModes& modes) { return modes.mouse_reporting() && !mods.shift; }
 
-std::string mouse_button_report(MouseButton button, bool press, int column, int row,
-                                const Modifiers& mods, const InputModes& modes) {
+std::string mouse_button_report(MouseButton button, bool press, int column, int row, const Modifiers& mods,
+                                const InputModes& modes) {
     if (!modes.mouse_reporting()) return {};
     const int bits = modifier_bits(mods);
     const int code = (button == MouseButton::Left ? 0 : 2) + bits;
@@ -69,8 +65,7 @@ std::string mouse_button_report(MouseButton button, bool press, int column, int 
     return encode_report(code, press, 3 + bits, column, row, modes);
 }
 
-std::string wheel_report_bytes(int lines, int column, int row, const Modifiers& mods,
-                               const InputModes& modes) {
+std::string wheel_report_bytes(int lines, int column, int row, const Modifiers& mods, const InputModes& modes) {
     if (!modes.mouse_reporting()) return {};
     const int code = (lines > 0 ? 64 : 65) + modifier_bits(mods);
     return encode_report(code, true, code, column, row, modes);
@@ -96,13 +91,11 @@ int take_wheel_steps(float& accumulator, WheelDelta delta, float cell_height) {
     return n;
 }
 
-WheelAction wheel_action(int steps, const PointerCell& at, const Modifiers& mods,
-                         const InputModes& modes) {
+WheelAction wheel_action(int steps, const PointerCell& at, const Modifiers& mods, const InputModes& modes) {
     WheelAction a;
     if (steps == 0) return a;
     const int k = steps > 0 ? std::min(steps, kMaxWheelSteps)
-                            : static_cast<int>(std::min<int64_t>(-static_cast<int64_t>(steps),
-                                                                 kMaxWheelSteps));
+                            : static_cast<int>(std::min<int64_t>(-static_cast<int64_t>(steps), kMaxWheelSteps));
     if (reports_mouse(mods, modes)) {
         const std::string one = wheel_report_bytes(steps, at.column, at.row, mods, modes);
         for (int i = 0; i < k; ++i) a.bytes += one;

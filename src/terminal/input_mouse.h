@@ -40,12 +40,11 @@ bool reports_mouse(const Modifiers& mods, const InputModes& modes);
 // A button press or release report for the viewport cell (column, row). SGR form when the shell
 // enabled it, else the classic X10 form, which cannot carry positions past 223 (nothing is sent
 // there). Alt and Ctrl are encoded, Shift never is. Empty without a tracking mode.
-std::string mouse_button_report(MouseButton button, bool press, int column, int row,
-                                const Modifiers& mods, const InputModes& modes);
+std::string mouse_button_report(MouseButton button, bool press, int column, int row, const Modifiers& mods,
+                                const InputModes& modes);
 
 // One wheel step report: up when lines > 0, down otherwise. Same forms as the button reports.
-std::string wheel_report_bytes(int lines, int column, int row, const Modifiers& mods,
-                               const InputModes& modes);
+std::string wheel_report_bytes(int lines, int column, int row, const Modifiers& mods, const InputModes& modes);
 
 // Turns a wheel delta into whole line steps, carrying the fraction in `accumulator` from one event
 // to the next. Positive steps go toward older output. `cell_height` must be above 0, or nothing
@@ -58,7 +57,6 @@ struct WheelAction {
     std::string bytes;
     int scroll_lines = 0;  // positive toward older output; the view clamps it to the history
 };
-WheelAction wheel_action(int steps, const PointerCell& at, const Modifiers& mods,
-                         const InputModes& modes);
+WheelAction wheel_action(int steps, const PointerCell& at, const Modifiers& mods, const InputModes& modes);
 
 }  // namespace korvix::input

@@ -36,10 +36,8 @@ bool is_letter_or_digit(char32_t c) {
         case UTF8PROC_CATEGORY_LO:
         case UTF8PROC_CATEGORY_ND:
         case UTF8PROC_CATEGORY_NL:
-        case UTF8PROC_CATEGORY_NO:
-            return true;
-        default:
-            return false;
+        case UTF8PROC_CATEGORY_NO: return true;
+        default: return false;
     }
 }
 
@@ -47,8 +45,7 @@ bool ends_url(char32_t c) {
     return chars::is_white_space(c) || chars::is_control(c) || c == U'"' || c == U'<' || c == U'>' || c == U'`';
 }
 
-constexpr std::array<std::u32string_view, 5> url_prefixes{U"https://", U"http://", U"ftp://", U"file://",
-                                                          U"mailto:"};
+constexpr std::array<std::u32string_view, 5> url_prefixes{U"https://", U"http://", U"ftp://", U"file://", U"mailto:"};
 
 bool matches_at(std::span<const char32_t> chars, size_t at, std::u32string_view prefix) {
     if (chars.size() - at < prefix.size()) return false;
@@ -92,15 +89,21 @@ std::optional<UrlMatch> find_urls(std::span<const char32_t> chars, size_t target
         size_t stop = e + prefix_len;  // one past the candidate
         while (stop < n && !ends_url(chars[stop])) ++stop;
 
-        auto count = [&](char32_t c) { return std::count(chars.begin() + static_cast<std::ptrdiff_t>(e),
-                                                         chars.begin() + static_cast<std::ptrdiff_t>(stop), c); };
+        auto count = [&](char32_t c) {
+            return std::count(chars.begin() + static_cast<std::ptrdiff_t>(e),
+                              chars.begin() + static_cast<std::ptrdiff_t>(stop), c);
+        };
         while (stop - e > prefix_len) {
             const char32_t last = chars[stop - 1];
             bool drop = false;
             switch (last) {
-                case U'!': case U'\'': case U',': case U'.': case U':': case U';': case U'?':
-                    drop = true;
-                    break;
+                case U'!':
+                case U'\'':
+                case U',':
+                case U'.':
+                case U':':
+                case U';':
+                case U'?': drop = true; break;
                 case U')': drop = count(U')') > count(U'('); break;
                 case U']': drop = count(U']') > count(U'['); break;
                 case U'}': drop = count(U'}') > count(U'{'); break;
@@ -133,8 +136,7 @@ std::vector<LineChar> logical_line_chars(const vt::Terminal& term, int32_t line)
     for (int32_t k = 0; k < link_line_reach && first > term.topmost_line() && term.line_wrapped(first - 1); ++k)
         --first;
     int32_t last = line;
-    for (int32_t k = 0; k < link_line_reach && last < term.bottommost_line() && term.line_wrapped(last); ++k)
-        ++last;
+    for (int32_t k = 0; k < link_line_reach && last < term.bottommost_line() && term.line_wrapped(last); ++k) ++last;
     vt::Row row;
     for (int32_t l = first; l <= last; ++l) {
         term.read_line(l, row);
@@ -149,8 +151,7 @@ std::vector<LineChar> logical_line_chars(const vt::Terminal& term, int32_t line)
 
 std::optional<HoveredLink> link_at_point(const vt::Terminal& term, vt::GridPoint point) {
     const size_t cols = term.columns();
-    if (cols == 0 || point.column >= cols || point.line < term.topmost_line() ||
-        point.line > term.bottommost_line())
+    if (cols == 0 || point.column >= cols || point.line < term.topmost_line() || point.line > term.bottommost_line())
         return std::nullopt;
 
     // A shell hyperlink decides alone, even when its address may not be opened.
@@ -199,8 +200,8 @@ LocalPathInfo probe_local_path(const std::string& path) {
 #ifndef _WIN32
         // Windows reports execute bits on every file; there the name's extension decides.
         const auto perms = st.permissions();
-        info.executable = (perms & (fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec)) !=
-                          fs::perms::none;
+        info.executable =
+            (perms & (fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec)) != fs::perms::none;
 #endif
     } else {
         info.kind = LocalPathInfo::Kind::Other;
@@ -210,9 +211,9 @@ LocalPathInfo probe_local_path(const std::string& path) {
 
 bool has_launcher_extension(std::string_view path) {
     // Windows' default PATHEXT, shortcuts and installers, and desktop entries.
-    static constexpr std::array<std::string_view, 18> exts{
-        ".com", ".exe", ".bat", ".cmd", ".vbs", ".vbe", ".js",  ".jse", ".wsf",
-        ".wsh", ".msc", ".msi", ".ps1", ".lnk", ".url", ".scf", ".cpl", ".desktop"};
+    static constexpr std::array<std::string_view, 18> exts{".com", ".exe", ".bat", ".cmd", ".vbs", ".vbe",
+                                                           ".js",  ".jse", ".wsf", ".wsh", ".msc", ".msi",
+                                                           ".ps1", ".lnk", ".url", ".scf", ".cpl", ".desktop"};
     const size_t slash = path.find_last_of("/\\");
     const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
     for (auto ext : exts)
@@ -274,8 +275,7 @@ std::optional<std::string> file_url_path(std::string_view url) {
     }
     if (path.find('\0') != std::string::npos || !utf8::valid(path)) return std::nullopt;
     // file:///C:/x names the drive path C:/x.
-    if (path.size() >= 3 && path[0] == '/' && ((path[1] | 0x20) >= 'a' && (path[1] | 0x20) <= 'z') &&
-        path[2] == ':')
+    if (path.size() >= 3 && path[0] == '/' && ((path[1] | 0x20) >= 'a' && (path[1] | 0x20) <= 'z') && path[2] == ':')
         path.erase(0, 1);
     // Network paths (//server/share) would contact another machine.
     if (path.size() >= 2 && (path[0] == '/' || path[0] == '\\') && (path[1] == '/' || path[1] == '\\'))
@@ -301,16 +301,14 @@ LinkOpenDecision decide_link_open(std::string_view url, const PathProbe& probe) 
     const LocalPathInfo info = probe(*path);
     if (info.canonical.empty()) return refuse;
     switch (info.kind) {
-        case LocalPathInfo::Kind::Directory:
-            return {LinkOpenKind::RevealFolder, info.canonical};
+        case LocalPathInfo::Kind::Directory: return {LinkOpenKind::RevealFolder, info.canonical};
         case LocalPathInfo::Kind::RegularFile: {
             if (!info.executable && !has_launcher_extension(info.canonical))
                 return {LinkOpenKind::OpenFile, info.canonical};
             const std::string parent = std::filesystem::path(info.canonical).parent_path().string();
             return parent.empty() ? refuse : LinkOpenDecision{LinkOpenKind::RevealFolder, parent};
         }
-        default:
-            return refuse;
+        default: return refuse;
     }
 }
 

@@ -37,10 +37,16 @@ void EventProxy::send_event(const vt::EmulatorEvent& event) {
     if (!sender_) return;
     TerminalEvent ev;
     switch (event.kind) {
-    case vt::EmulatorEvent::Bell: ev.kind = TerminalEventKind::Bell; break;
-    case vt::EmulatorEvent::Title: ev.kind = TerminalEventKind::Title; ev.text = event.text; break;
-    case vt::EmulatorEvent::ClipboardStore: ev.kind = TerminalEventKind::ClipboardStore; ev.text = event.text; break;
-    case vt::EmulatorEvent::ClipboardLoad: ev.kind = TerminalEventKind::ClipboardLoad; break;
+        case vt::EmulatorEvent::Bell: ev.kind = TerminalEventKind::Bell; break;
+        case vt::EmulatorEvent::Title:
+            ev.kind = TerminalEventKind::Title;
+            ev.text = event.text;
+            break;
+        case vt::EmulatorEvent::ClipboardStore:
+            ev.kind = TerminalEventKind::ClipboardStore;
+            ev.text = event.text;
+            break;
+        case vt::EmulatorEvent::ClipboardLoad: ev.kind = TerminalEventKind::ClipboardLoad; break;
     }
     sender_->send(std::move(ev));  // a closed queue drops it
 }
@@ -140,41 +146,39 @@ std::optional<std::string> OscScanner::feed(std::string_view bytes) {
         const char ch = bytes[i];
         const auto b = static_cast<unsigned char>(ch);
         switch (state_) {
-        case 0:
-            if (b == 0x1B) state_ = 1;
-            break;
-        case 1:
-            if (b == 0x1B) {
-            } else if (b == ']') {
-                buf_.clear();
-                state_ = 2;
-            } else {
-                state_ = 0;
-            }
-            break;
-        case 2:
-            if (b == 0x07) {
-                if (auto f = finish()) result = std::move(f);
-            } else if (b == 0x1B) {
-                state_ = 3;
-            } else if (buf_.size() < payload_max) {
-                buf_.push_back(ch);
-            } else {
-                buf_.clear();
-                state_ = 0;
-            }
-            break;
-        case 3:
-            if (b == '\\') {
-                if (auto f = finish()) result = std::move(f);
-            } else {
-                buf_.clear();
-                state_ = 0;
-            }
-            break;
-        default:
-            state_ = 0;
-            break;
+            case 0:
+                if (b == 0x1B) state_ = 1;
+                break;
+            case 1:
+                if (b == 0x1B) {
+                } else if (b == ']') {
+                    buf_.clear();
+                    state_ = 2;
+                } else {
+                    state_ = 0;
+                }
+                break;
+            case 2:
+                if (b == 0x07) {
+                    if (auto f = finish()) result = std::move(f);
+                } else if (b == 0x1B) {
+                    state_ = 3;
+                } else if (buf_.size() < payload_max) {
+                    buf_.push_back(ch);
+                } else {
+                    buf_.clear();
+                    state_ = 0;
+                }
+                break;
+            case 3:
+                if (b == '\\') {
+                    if (auto f = finish()) result = std::move(f);
+                } else {
+                    buf_.clear();
+                    state_ = 0;
+                }
+                break;
+            default: state_ = 0; break;
         }
     }
     return result;

@@ -20,7 +20,14 @@
 
 namespace korvix {
 
-enum class TerminalEventKind : uint8_t { Wakeup = 0, Bell = 1, Title = 2, ClipboardStore = 3, ClipboardLoad = 4, Exit = 5 };
+enum class TerminalEventKind : uint8_t {
+    Wakeup = 0,
+    Bell = 1,
+    Title = 2,
+    ClipboardStore = 3,
+    ClipboardLoad = 4,
+    Exit = 5
+};
 
 struct TerminalEvent {
     TerminalEventKind kind = TerminalEventKind::Wakeup;
@@ -84,8 +91,8 @@ public:
     // Receives answers to the shell's queries; called after the emulator lock is released.
     using ReplyWriter = std::function<void(std::string_view)>;
 
-    TerminalCore(size_t columns, size_t rows, TerminalEventSender sender, uint32_t scrollback,
-                 CursorStyle cursor_style, bool cursor_blinking);
+    TerminalCore(size_t columns, size_t rows, TerminalEventSender sender, uint32_t scrollback, CursorStyle cursor_style,
+                 bool cursor_blinking);
     TerminalCore(const TerminalCore&) = delete;
     TerminalCore& operator=(const TerminalCore&) = delete;
 
@@ -105,7 +112,6 @@ public:
     std::mutex& mutex() const { return mutex_; }
     vt::Terminal& term() { return term_; }
     const vt::Terminal& term() const { return term_; }
-
 
     // Operations that take the lock themselves.
     vt::TerminalModes modes() const;

@@ -31,7 +31,6 @@ session::TerminalPalette terminal_palette(bool dark) {
 
 session::TerminalPalette terminal_palette_for_theme(const Theme& theme) { return terminal_palette(theme.is_dark); }
 
-
 ColorTable color_table_from_palette(const session::TerminalPalette& palette) {
     ColorTable t = default_color_table();
     auto hsla = [](session::Rgb c) { return rgb_to_hsla(c.r, c.g, c.b); };

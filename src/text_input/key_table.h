@@ -23,7 +23,7 @@ struct KeyPress {
 };
 
 enum class EditCommand {
-    Unhandled,  // not the field's key: it goes on to outer handlers and key bindings
+    Unhandled,   // not the field's key: it goes on to outer handlers and key bindings
     InsertText,  // typed text, entered as the platform's text input enters it
     Cut,
     Copy,
@@ -33,7 +33,7 @@ enum class EditCommand {
     LineDown,
     LineStart,
     LineEnd,
-    CharLeft,  // collapses a selection to its start first
+    CharLeft,   // collapses a selection to its start first
     CharRight,  // collapses a selection to its end first
     WordLeft,
     WordRight,
@@ -50,7 +50,7 @@ enum class EditCommand {
 struct KeyCommand {
     EditCommand command = EditCommand::Unhandled;
     bool extend = false;  // a caret motion with Shift grows the selection
-    std::string text;  // for InsertText
+    std::string text;     // for InsertText
 
     bool handled() const { return command != EditCommand::Unhandled; }
 };

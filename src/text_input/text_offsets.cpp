@@ -9,8 +9,8 @@ namespace {
 
 // A byte that does not start a well-formed sequence counts as one character of its own, so a
 // damaged text still moves in whole steps.
-using utf8::Decoded;
 using utf8::decode_at;
+using utf8::Decoded;
 
 // The start of the character that ends at byte i (0 < i <= size).
 size_t char_start_before(std::string_view s, size_t i) {

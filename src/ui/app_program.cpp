@@ -31,13 +31,17 @@ Program::Program(ProgramOptions options)
                    options_.updater,
                    [this] {
                        const std::string url(updater::kDownloadPageUrl);
-                       if (options_.open_url) options_.open_url(url);
-                       else QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
+                       if (options_.open_url)
+                           options_.open_url(url);
+                       else
+                           QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
                    },
                    [this] { quit(); })) {
     errors_ = options_.errors ? options_.errors : &stderr_sink_;
-    if (options_.data_dir) store_writer_ = std::make_unique<FolderStoreWriter>(*options_.data_dir);
-    else store_writer_ = std::make_unique<DataDirStoreWriter>();
+    if (options_.data_dir)
+        store_writer_ = std::make_unique<FolderStoreWriter>(*options_.data_dir);
+    else
+        store_writer_ = std::make_unique<DataDirStoreWriter>();
 }
 
 Program::~Program() {
@@ -101,8 +105,10 @@ void Program::dispatch(Action action, const std::string& window_id) {
 }
 
 void Program::quit_from_outside() {
-    if (live_state_) on_quit(*live_state_, *this);
-    else quit();
+    if (live_state_)
+        on_quit(*live_state_, *this);
+    else
+        quit();
 }
 
 void Program::run_quit_hook() {
@@ -189,7 +195,6 @@ void Program::install_key_bindings() {
         this, [this](Action a, const std::string& id) { dispatch(a, id); }, [this] { return active_main_window(); });
 }
 
-
 std::string Program::active_main_window() const {
     QWidget* w = QApplication::activePopupWidget();
     if (!w) w = QApplication::activeWindow();
@@ -227,8 +232,10 @@ void Program::install_action_handlers(AppState& state) {
 
 void Program::open_popout(MonitorKind kind) {
     if (!live_state_) return;
-    if (options_.open_popout) options_.open_popout(*live_state_, kind);
-    else if (popouts_) popouts_->open_monitor_window(kind);
+    if (options_.open_popout)
+        options_.open_popout(*live_state_, kind);
+    else if (popouts_)
+        popouts_->open_monitor_window(kind);
 }
 
 void Program::install_menu_bar() { menu_bar_installed_ = true; }

@@ -18,8 +18,8 @@ public:
     using CloseHook = std::function<void(const std::string& window_id)>;
 
     // with_bindings, with_menu_bar: whether start-up has installed them yet.
-    MainWindow(AppState& state, std::string window_id, ActionDispatch dispatch, bool with_bindings,
-               bool with_menu_bar, CloseHook close_hook, WindowServices services = {});
+    MainWindow(AppState& state, std::string window_id, ActionDispatch dispatch, bool with_bindings, bool with_menu_bar,
+               CloseHook close_hook, WindowServices services = {});
 
     const std::string& window_id() const { return window_id_; }
     Root* root() const { return root_; }

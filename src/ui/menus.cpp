@@ -36,8 +36,10 @@ void build_menu_bar(QMenuBar& bar, const WindowActions& actions) {
         // A menu is a window of its own; it takes the main window's themed palette all the same.
         m->setAttribute(Qt::WA_WindowPropagation);
         for (const MenuEntry& e : menu.entries) {
-            if (e.action) m->addAction(actions.get(*e.action));
-            else m->addSeparator();
+            if (e.action)
+                m->addAction(actions.get(*e.action));
+            else
+                m->addSeparator();
         }
     }
 }

@@ -90,8 +90,7 @@ Theme QtThemeInstaller::current() const { return current_theme(); }
 // ---- Terminals ----
 
 Result<std::unique_ptr<TerminalSession>> FunctionTerminalLauncher::start(const TerminalSettings& settings,
-                                                                         const Theme& theme,
-                                                                         const std::string& folder,
+                                                                         const Theme& theme, const std::string& folder,
                                                                          const std::string& pane_id,
                                                                          std::function<void()> on_exit) {
     if (!start_) return Error(kUnavailable);

@@ -2,9 +2,9 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include "state/system_ports.h"
@@ -341,8 +341,10 @@ void Root::sync_pane_editor(const WindowViewModel& vm) {
 void Root::on_pane_editor_event(bool is_name_field, const std::string& pane_id, const TextInputEvent& event) {
     switch (event.kind) {
         case TextInputEvent::Kind::Changed:
-            if (is_name_field) state_.set_pane_name(pane_id, event.text);
-            else state_.set_pane_note(pane_id, event.text);
+            if (is_name_field)
+                state_.set_pane_name(pane_id, event.text);
+            else
+                state_.set_pane_note(pane_id, event.text);
             break;
         case TextInputEvent::Kind::Tab:
             if (pane_editor_) {

@@ -86,9 +86,7 @@ void ViewTerminalSession::kill() {
     if (child_) child_->kill();
 }
 
-std::optional<std::string> ViewTerminalSession::reported_cwd() const {
-    return view_ ? view_->cwd() : std::nullopt;
-}
+std::optional<std::string> ViewTerminalSession::reported_cwd() const { return view_ ? view_->cwd() : std::nullopt; }
 
 std::optional<uint32_t> ViewTerminalSession::process_id() const {
     if (!child_ || child_->id() <= 0 || child_->id() > UINT32_MAX) return std::nullopt;
@@ -106,7 +104,8 @@ void ViewTerminalSession::apply_config(const TerminalSettings& settings, const T
 
 FunctionTerminalLauncher::StartFn terminal_starter() {
     return [](const TerminalSettings& settings, const Theme& theme, const std::string& folder,
-              const std::string& /*pane_id*/, std::function<void()> on_exit) -> Result<std::unique_ptr<TerminalSession>> {
+              const std::string& /*pane_id*/,
+              std::function<void()> on_exit) -> Result<std::unique_ptr<TerminalSession>> {
         TerminalView* view = nullptr;
         auto build = [&](session::ShellStart& s) -> Result<void> {
             auto input = platform::PtyInput::start(std::move(s.writer));

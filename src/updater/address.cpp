@@ -216,7 +216,8 @@ Result<void> check_address(std::string_view url, AddressRule rule) {
     if (!parts) return parts.error();
     const std::string text(url);
     if (ascii_iequal(parts->scheme, "https")) return {};
-    if (!ascii_iequal(parts->scheme, "http")) return Error("refusing " + text + ": only https and http addresses are used");
+    if (!ascii_iequal(parts->scheme, "http"))
+        return Error("refusing " + text + ": only https and http addresses are used");
     if (rule == AddressRule::Download) return {};
     if (is_loopback_host(parts->host)) return {};
     return Error("refusing " + text + ": plain http is only used with this computer");

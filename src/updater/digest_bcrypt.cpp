@@ -2,6 +2,7 @@
 
 // windows.h first: bcrypt.h needs its types.
 #include <windows.h>
+
 #include <bcrypt.h>
 
 #include <algorithm>
@@ -36,7 +37,8 @@ Sha512::Sha512() : ctx_(std::make_unique<Ctx>()) {
     }
     DWORD size = 0;
     ULONG got = 0;
-    if (!succeeded(BCryptGetProperty(c.alg, BCRYPT_OBJECT_LENGTH, reinterpret_cast<PUCHAR>(&size), sizeof size, &got, 0)))
+    if (!succeeded(
+            BCryptGetProperty(c.alg, BCRYPT_OBJECT_LENGTH, reinterpret_cast<PUCHAR>(&size), sizeof size, &got, 0)))
         return;
     c.object.resize(size);
     c.ok = succeeded(BCryptCreateHash(c.alg, &c.hash, c.object.data(), size, nullptr, 0, 0));

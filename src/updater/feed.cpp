@@ -40,7 +40,8 @@ Result<std::vector<const Value*>> read_record(const Value& v, std::span<const Ke
         }
         for (size_t k = 0; k < keys.size(); ++k)
             if (keys[k].required && !out[k])
-                return Error("missing field `" + std::string(keys[k].name) + "` in " + record + " " + json::where(v.end));
+                return Error("missing field `" + std::string(keys[k].name) + "` in " + record + " " +
+                             json::where(v.end));
         return out;
     }
     if (v.kind == Kind::Array) {
@@ -142,7 +143,8 @@ Result<std::optional<UpdateInfo>> evaluate_feed(std::string_view body, std::stri
     if (!is_newer_version(feed->version)) return std::optional<UpdateInfo>();
     const FeedFile* file = choose_feed_file(feed->files);
     if (!file) return Error("the update feed has no file for this computer");
-    return std::optional<UpdateInfo>(UpdateInfo{feed->version, feed->notes, resolve_file_url(base, file->url), file->sha512});
+    return std::optional<UpdateInfo>(
+        UpdateInfo{feed->version, feed->notes, resolve_file_url(base, file->url), file->sha512});
 }
 
 }  // namespace korvix::updater

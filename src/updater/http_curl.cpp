@@ -26,9 +26,9 @@ struct Transfer {
     BodySink* sink = nullptr;
     std::optional<uint64_t> limit;
     uint64_t count = 0;
-    bool head = false;      // the final response's head has arrived
-    bool started = false;   // the first body byte of this hop was seen
-    bool discard = false;   // the body of a redirect, which nobody reads
+    bool head = false;     // the final response's head has arrived
+    bool started = false;  // the first body byte of this hop was seen
+    bool discard = false;  // the body of a redirect, which nobody reads
     bool too_large = false;
     std::optional<Error> sink_error;
 

@@ -1,7 +1,8 @@
 #include "updater/http.h"
 
-// process_win_text.h brings windows.h, which winhttp.h needs first.
-#include "platform/process_win_text.h"
+// windows.h first: winhttp.h needs its types.
+#include <windows.h>
+
 #include <winhttp.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/process_win_text.h"
 #include "util/utf8.h"
 
 // WinHTTP in its asynchronous form: a blocking call cannot be ended from another thread, but an
@@ -39,19 +41,18 @@ bool ascii_iequal(std::string_view a, std::string_view b) {
 // WinHTTP's own texts live in winhttp.dll's message table; a few common ones are spelt out for
 // systems without it.
 // WinHTTP's time-out; Wine's WinHTTP reports the socket's own (WSAETIMEDOUT) instead.
-bool is_timeout(DWORD code) {
-    return code == ERROR_WINHTTP_TIMEOUT || code == WSAETIMEDOUT;
-}
+bool is_timeout(DWORD code) { return code == ERROR_WINHTTP_TIMEOUT || code == WSAETIMEDOUT; }
 
 std::string winhttp_error_text(DWORD code) {
     wchar_t* buffer = nullptr;
-    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_HMODULE |
-                                       FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                   GetModuleHandleW(L"winhttp.dll"), code, 0, reinterpret_cast<wchar_t*>(&buffer), 0,
-                                   nullptr);
+    const DWORD n =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_FROM_SYSTEM |
+                           FORMAT_MESSAGE_IGNORE_INSERTS,
+                       GetModuleHandleW(L"winhttp.dll"), code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
     std::wstring text = n && buffer ? std::wstring(buffer, n) : std::wstring();
     if (buffer) LocalFree(buffer);
-    while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ' || text.back() == L'.'))
+    while (!text.empty() &&
+           (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ' || text.back() == L'.'))
         text.pop_back();
     if (!text.empty()) return from_wide(text);
     switch (code) {
@@ -224,9 +225,7 @@ struct Completions {
         std::lock_guard lock(self->m);
         switch (status) {
             case WINHTTP_CALLBACK_STATUS_SENDREQUEST_COMPLETE:
-            case WINHTTP_CALLBACK_STATUS_HEADERS_AVAILABLE:
-                self->done = true;
-                break;
+            case WINHTTP_CALLBACK_STATUS_HEADERS_AVAILABLE: self->done = true; break;
             case WINHTTP_CALLBACK_STATUS_DATA_AVAILABLE:
                 self->bytes = info ? *static_cast<DWORD*>(info) : 0;
                 self->done = true;
@@ -244,8 +243,7 @@ struct Completions {
             case WINHTTP_CALLBACK_STATUS_SECURE_FAILURE:
                 if (info && length >= sizeof(DWORD)) self->secure_flags = *static_cast<DWORD*>(info);
                 break;
-            default:
-                return;
+            default: return;
         }
         self->cv.notify_all();
     }
@@ -301,9 +299,12 @@ public:
             if (c_->done) return Interrupt::None;
             const auto now = Clock::now();
             Interrupt stop = Interrupt::None;
-            if (cancelled_ && cancelled_->load()) stop = Interrupt::Cancelled;
-            else if (deadline_ && now >= *deadline_) stop = Interrupt::TimedOut;
-            else if (stall_.stalled(now)) stop = Interrupt::Stalled;
+            if (cancelled_ && cancelled_->load())
+                stop = Interrupt::Cancelled;
+            else if (deadline_ && now >= *deadline_)
+                stop = Interrupt::TimedOut;
+            else if (stall_.stalled(now))
+                stop = Interrupt::Stalled;
             if (stop != Interrupt::None) {
                 secure_flags_ = c_->secure_flags;
                 lock.unlock();
@@ -374,7 +375,8 @@ Result<AddressParts> read_address(std::string_view url) {
     const auto scheme = leading_scheme(url);
     if (!scheme) return Error("the address has no scheme");
     // WinHTTP reads http and https only; any other scheme is named and refused by the rule.
-    if (!ascii_iequal(*scheme, "http") && !ascii_iequal(*scheme, "https")) return AddressParts{std::string(*scheme), {}};
+    if (!ascii_iequal(*scheme, "http") && !ascii_iequal(*scheme, "https"))
+        return AddressParts{std::string(*scheme), {}};
     auto cracked = crack(url);
     if (!cracked) return cracked.error();
     return AddressParts{from_wide(cracked->scheme), rule_host(cracked->host)};
@@ -402,7 +404,8 @@ std::optional<HttpFailure> http_get(const std::string& start_url, const HttpOpti
     // The limits are watched while waiting. WinHTTP's own time limits (per connect, send and
     // receive; 0 is none) are set to the same length, so that a read which closing the request
     // does not end (Wine 8) still ends in time.
-    const auto bound = options.stall_limit.count() > 0 ? std::chrono::milliseconds(options.stall_limit) : options.timeout;
+    const auto bound =
+        options.stall_limit.count() > 0 ? std::chrono::milliseconds(options.stall_limit) : options.timeout;
     const int bound_ms = static_cast<int>(std::min<int64_t>(bound.count(), INT32_MAX));
     WinHttpSetTimeouts(session.get(), 0, bound_ms, bound_ms, bound_ms);
     // WinHTTP's own time-out is the stall or the time-out here.

@@ -41,8 +41,8 @@ void UpdaterService::start_check(bool manual) {
     auto check = hooks_.check;
     auto cancelled = cancelled_;
     jobs_.run([this, alive, check, cancelled, manual]() -> std::function<void()> {
-        auto result = std::make_shared<UpdateCheckResult>(check ? check(*cancelled)
-                                                                : UpdateCheckResult(Error("update checks are not available")));
+        auto result = std::make_shared<UpdateCheckResult>(
+            check ? check(*cancelled) : UpdateCheckResult(Error("update checks are not available")));
         return [this, alive, result, manual] {
             if (!alive.lock() || !state_) return;
             const bool auto_install = result->ok() && result->value() && hooks_.auto_install && hooks_.auto_install();

@@ -11,9 +11,12 @@ Hsla rgb_to_hsla(RgbF c) {
     if (d == 0.0f) return {0.0f, 0.0f, l, 1.0f};
     const float s = d / (1.0f - std::fabs(2.0f * l - 1.0f));
     float deg;
-    if (mx == c.r) deg = 60.0f * std::fmod((c.g - c.b) / d, 6.0f);
-    else if (mx == c.g) deg = 60.0f * ((c.b - c.r) / d + 2.0f);
-    else deg = 60.0f * ((c.r - c.g) / d + 4.0f);
+    if (mx == c.r)
+        deg = 60.0f * std::fmod((c.g - c.b) / d, 6.0f);
+    else if (mx == c.g)
+        deg = 60.0f * ((c.b - c.r) / d + 2.0f);
+    else
+        deg = 60.0f * ((c.r - c.g) / d + 4.0f);
     if (deg < 0.0f) deg += 360.0f;
     return {deg / 360.0f, s, l, 1.0f};
 }

@@ -2,7 +2,6 @@
 
 #include <charconv>
 
-
 namespace korvix {
 
 namespace {
@@ -166,7 +165,8 @@ std::optional<UpdateBannerModel> build_update_banner(const UpdateStatus& status,
     if (const auto* a = status.get_if<UpdateStatus::Available>())
         return UpdateBannerModel{"korvix " + a->version + " is available.", UpdateBannerModel::Buttons::DownloadLater};
     if (const auto* d = status.get_if<UpdateStatus::Downloading>())
-        return UpdateBannerModel{"Downloading the update: " + decimal(d->percent) + "%", UpdateBannerModel::Buttons::None};
+        return UpdateBannerModel{"Downloading the update: " + decimal(d->percent) + "%",
+                                 UpdateBannerModel::Buttons::None};
     if (const auto* f = status.get_if<UpdateStatus::Failed>())
         return UpdateBannerModel{"The update did not work: " + f->message, UpdateBannerModel::Buttons::Dismiss};
     return std::nullopt;

@@ -40,18 +40,18 @@ using Kind = SettingControlKind;
 using S = SettingsSection;
 
 // Captureless lambdas: the table is built once and holds plain function pointers.
-#define KX_SWITCH(id, section, field, setter)                                                          \
-    SettingControl {                                                                                    \
-        id, -1, section, Kind::Switch, {}, [](const Settings& s) { return s.field; },                   \
-            [](AppState& st, const Settings& drawn) { st.setter(!drawn.field); }                        \
+#define KX_SWITCH(id, section, field, setter)                                         \
+    SettingControl {                                                                  \
+        id, -1, section, Kind::Switch, {}, [](const Settings& s) { return s.field; }, \
+            [](AppState& st, const Settings& drawn) { st.setter(!drawn.field); }      \
     }
-#define KX_OPTION(id, i, section, label, field, value, setter)                                         \
-    SettingControl {                                                                                    \
-        id, i, section, Kind::Option, label, [](const Settings& s) { return s.field == value; },        \
-            [](AppState& st, const Settings&) { st.setter(value); }                                     \
+#define KX_OPTION(id, i, section, label, field, value, setter)                                   \
+    SettingControl {                                                                             \
+        id, i, section, Kind::Option, label, [](const Settings& s) { return s.field == value; }, \
+            [](AppState& st, const Settings&) { st.setter(value); }                              \
     }
-#define KX_STEP(id, i, operation)                                                                       \
-    SettingControl {                                                                                    \
+#define KX_STEP(id, i, operation)                                                                          \
+    SettingControl {                                                                                       \
         id, i, S::Terminal, Kind::Step, {}, nullptr, [](AppState& st, const Settings&) { st.operation(); } \
     }
 
@@ -96,18 +96,45 @@ const SettingControl kControls[] = {
     KX_SWITCH("sb-net", S::Resources, resources.showInSidebar.net, set_sidebar_net),
     // Updates
     KX_SWITCH("auto-check", S::Updates, updates.autoCheck, set_auto_check),
-    {"check-now", -1, S::Updates, Kind::Button, {}, nullptr,
+    {"check-now",
+     -1,
+     S::Updates,
+     Kind::Button,
+     {},
+     nullptr,
      [](AppState& st, const Settings&) { st.start_update_check(true); }},
-    {"install-now", -1, S::Updates, Kind::Button, {}, nullptr, [](AppState& st, const Settings&) { st.install_update(); }},
+    {"install-now",
+     -1,
+     S::Updates,
+     Kind::Button,
+     {},
+     nullptr,
+     [](AppState& st, const Settings&) { st.install_update(); }},
     // About
-    {"reset-settings", -1, S::About, Kind::Button, {}, nullptr,
+    {"reset-settings",
+     -1,
+     S::About,
+     Kind::Button,
+     {},
+     nullptr,
      [](AppState& st, const Settings&) { st.show_reset_confirm(); }},
-    {"reset-yes", -1, S::About, Kind::Button, {}, nullptr,
+    {"reset-yes",
+     -1,
+     S::About,
+     Kind::Button,
+     {},
+     nullptr,
      [](AppState& st, const Settings&) {
          st.hide_reset_confirm();
          st.reset_settings();
      }},
-    {"reset-no", -1, S::About, Kind::Button, {}, nullptr, [](AppState& st, const Settings&) { st.hide_reset_confirm(); }},
+    {"reset-no",
+     -1,
+     S::About,
+     Kind::Button,
+     {},
+     nullptr,
+     [](AppState& st, const Settings&) { st.hide_reset_confirm(); }},
 };
 
 #undef KX_SWITCH
@@ -272,13 +299,18 @@ std::string update_status_text(const UpdateStatus& status) {
     return std::visit(
         [](const auto& v) -> std::string {
             using T = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<T, UpdateStatus::NotChecked>) return "Not checked yet.";
-            else if constexpr (std::is_same_v<T, UpdateStatus::Checking>) return "Checking\u2026";
-            else if constexpr (std::is_same_v<T, UpdateStatus::UpToDate>) return "You are up to date.";
-            else if constexpr (std::is_same_v<T, UpdateStatus::Available>) return "Version " + v.version + " is available.";
+            if constexpr (std::is_same_v<T, UpdateStatus::NotChecked>)
+                return "Not checked yet.";
+            else if constexpr (std::is_same_v<T, UpdateStatus::Checking>)
+                return "Checking\u2026";
+            else if constexpr (std::is_same_v<T, UpdateStatus::UpToDate>)
+                return "You are up to date.";
+            else if constexpr (std::is_same_v<T, UpdateStatus::Available>)
+                return "Version " + v.version + " is available.";
             else if constexpr (std::is_same_v<T, UpdateStatus::Downloading>)
                 return "Downloading the update: " + std::to_string(static_cast<unsigned>(v.percent)) + "%";
-            else return "The check did not work: " + v.message;
+            else
+                return "The check did not work: " + v.message;
         },
         status.value);
 }

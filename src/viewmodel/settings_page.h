@@ -74,18 +74,18 @@ const SettingControl* find_setting_control(std::string_view name, int index = -1
 // ---- Sections: groups and rows ----
 
 enum class SettingRowKind : uint8_t {
-    Switch,       // key: the switch's id
-    Options,      // key: the option group's key
-    Stepper,      // key: the stepper's id ("size", "height")
-    TextField,    // key: the text field's key
-    StartFolder,  // the "start_directory" field and "choose-dir"
-    Version,      // the running version
-    UpdateStatus, // the status line, "check-now" and, while one is available, "install-now"
-    KeyBadge,     // key: the key text of a shortcut
-    AboutBlurb,   // what the program is, a column in place of a row
-    Links,        // the six reference buttons
-    ShowStore,    // "show-store"
-    Reset,        // "reset-settings" or the confirmation
+    Switch,        // key: the switch's id
+    Options,       // key: the option group's key
+    Stepper,       // key: the stepper's id ("size", "height")
+    TextField,     // key: the text field's key
+    StartFolder,   // the "start_directory" field and "choose-dir"
+    Version,       // the running version
+    UpdateStatus,  // the status line, "check-now" and, while one is available, "install-now"
+    KeyBadge,      // key: the key text of a shortcut
+    AboutBlurb,    // what the program is, a column in place of a row
+    Links,         // the six reference buttons
+    ShowStore,     // "show-store"
+    Reset,         // "reset-settings" or the confirmation
 };
 
 struct SettingRowSpec {
@@ -135,7 +135,11 @@ struct ScrollbackOption {
     uint32_t lines;
 };
 inline constexpr std::array<ScrollbackOption, 5> kScrollbackOptions{{
-    {"1k", 1000}, {"5k", 5000}, {"10k", 10000}, {"50k", 50000}, {"200k", 200000},
+    {"1k", 1000},
+    {"5k", 5000},
+    {"10k", 10000},
+    {"50k", 50000},
+    {"200k", 200000},
 }};
 // The option of exactly that many lines; none for any other value.
 std::optional<size_t> scrollback_option(uint32_t lines);

@@ -32,7 +32,8 @@ WorkspaceRowModel row_model(const Workspace& ws, bool parked_row, size_t index, 
     row.parked = ws.parked;
     row.renaming = vm.rename && vm.rename->kind == EditTarget::Kind::Workspace && vm.rename->id == ws.id;
     if (vm.popover && vm.popover->workspace_id == ws.id) {
-        row.menu_open = vm.popover->kind == Popover::Kind::WorkspaceMenu || vm.popover->kind == Popover::Kind::ConfirmDelete;
+        row.menu_open =
+            vm.popover->kind == Popover::Kind::WorkspaceMenu || vm.popover->kind == Popover::Kind::ConfirmDelete;
         row.confirming = vm.popover->kind == Popover::Kind::ConfirmDelete;
     }
     return row;
@@ -92,8 +93,8 @@ std::string window_label(std::string_view window_id) {
 }
 
 std::string delete_confirmation_text(std::string_view name, size_t panes) {
-    return "Delete \"" + std::string(name) + "\"? Its " + std::to_string(panes) + (panes == 1 ? " terminal" : " terminals") +
-           " will be stopped.";
+    return "Delete \"" + std::string(name) + "\"? Its " + std::to_string(panes) +
+           (panes == 1 ? " terminal" : " terminals") + " will be stopped.";
 }
 
 WorkspaceMenuModel build_workspace_menu(const Workspace& workspace, bool confirming,
@@ -175,7 +176,8 @@ RowClick row_click_action(int click_count, bool from_keyboard) {
 
 // ---- The rename field a window holds ----
 
-HeldRename held_rename_fate(const EditTarget& held, const WindowViewModel& vm, const std::optional<EditTarget>& editing) {
+HeldRename held_rename_fate(const EditTarget& held, const WindowViewModel& vm,
+                            const std::optional<EditTarget>& editing) {
     if (vm.rename == held) return vm.workspace(held.id) ? HeldRename::Keep : HeldRename::Commit;
     if (!editing) return HeldRename::Commit;
     if (editing->kind == EditTarget::Kind::Pane) return HeldRename::RenameOnly;

@@ -72,14 +72,23 @@ SidebarModel build_sidebar_model(const WindowViewModel& vm);
 
 // ---- The workspace menu ----
 
-enum class MenuCommand : uint8_t { Rename, ChooseFolder, RevealFolder, ClearFolder, TogglePark, MoveTo, MoveToNew, Delete };
+enum class MenuCommand : uint8_t {
+    Rename,
+    ChooseFolder,
+    RevealFolder,
+    ClearFolder,
+    TogglePark,
+    MoveTo,
+    MoveToNew,
+    Delete
+};
 
 struct WorkspaceMenuEntry {
     enum class Kind : uint8_t { Item, Section, FolderLine, Divider };
     Kind kind = Kind::Item;
-    std::string id;                  // element id name of an item
-    std::optional<uint64_t> index;   // ("m-move", k)
-    std::string label;               // item label, section heading or folder line
+    std::string id;                 // element id name of an item
+    std::optional<uint64_t> index;  // ("m-move", k)
+    std::string label;              // item label, section heading or folder line
     bool danger = false;
     MenuCommand command = MenuCommand::Rename;
     std::string window;  // the target of a move
@@ -90,7 +99,7 @@ struct WorkspaceMenuModel {
     std::string workspace_id;
     bool confirming = false;
     std::vector<WorkspaceMenuEntry> entries;  // the menu; empty while confirming
-    std::string confirm_text;        // the delete confirmation's question
+    std::string confirm_text;                 // the delete confirmation's question
     bool has_folder = false;
     size_t other_windows = 0;
     bool operator==(const WorkspaceMenuModel&) const = default;
@@ -138,6 +147,7 @@ enum class HeldRename : uint8_t {
     RenameOnly,  // another kind of editor replaced it: apply the text, leave that editor open
     Drop,        // another workspace's rename replaced it: its text must not rename anything
 };
-HeldRename held_rename_fate(const EditTarget& held, const WindowViewModel& vm, const std::optional<EditTarget>& editing);
+HeldRename held_rename_fate(const EditTarget& held, const WindowViewModel& vm,
+                            const std::optional<EditTarget>& editing);
 
 }  // namespace korvix

@@ -35,8 +35,8 @@ struct Placer {
         double cumulative = 0;
         int start = origin;
         for (size_t i = 0; i < n; ++i) {
-            const double share = total > 0 ? usable * usable_weight(node.children[i].weight) / total
-                                            : usable / static_cast<double>(n);
+            const double share =
+                total > 0 ? usable * usable_weight(node.children[i].weight) / total : usable / static_cast<double>(n);
             cumulative += share;
             // Rounding the running sum (not each share) keeps the total exact.
             int end = origin + static_cast<int>(std::floor(cumulative + 0.5)) + static_cast<int>(i) * gap;
@@ -48,7 +48,8 @@ struct Placer {
 
         for (size_t i = 0; i < n; ++i) {
             const auto [s, e] = spans[i];
-            const PxRect sub = node.vertical ? PxRect{area.x, s, area.width, e - s} : PxRect{s, area.y, e - s, area.height};
+            const PxRect sub =
+                node.vertical ? PxRect{area.x, s, area.width, e - s} : PxRect{s, area.y, e - s, area.height};
             place(node.children[i].node, sub);
         }
 

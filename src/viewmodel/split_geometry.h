@@ -32,9 +32,9 @@ inline constexpr double kMaxSplitRatio = 0.8;
 
 // The draggable line of the split that has a main child.
 struct DividerGeometry {
-    PxRect split;   // the split's whole area: what a drag measures the pointer against
-    PxRect handle;  // the 8 px grab area, centred on the gap between the two children
-    PxRect line;    // the 2 px line drawn inside the handle while it is hovered
+    PxRect split;           // the split's whole area: what a drag measures the pointer against
+    PxRect handle;          // the 8 px grab area, centred on the gap between the two children
+    PxRect line;            // the 2 px line drawn inside the handle while it is hovered
     bool vertical = false;  // children stacked: the divider is horizontal
     uint8_t main = 0;       // 1: the ratio counts from the far edge
     float ratio = 0.5f;     // the split's ratio when the frame was built

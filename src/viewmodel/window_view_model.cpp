@@ -7,8 +7,8 @@
 namespace korvix {
 
 const Workspace* WindowViewModel::workspace(const std::string& workspace_id) const {
-    auto it = std::find_if(workspaces.begin(), workspaces.end(),
-                           [&](const Workspace& ws) { return ws.id == workspace_id; });
+    auto it =
+        std::find_if(workspaces.begin(), workspaces.end(), [&](const Workspace& ws) { return ws.id == workspace_id; });
     return it == workspaces.end() ? nullptr : &*it;
 }
 

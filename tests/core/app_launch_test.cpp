@@ -91,10 +91,10 @@ TEST(LaunchApp, StepsInOrderAndThemeBeforeTerminals) {
     StoreData data = store_with({workspace("wA", {pane("a1")}), workspace("wB", {pane("b1")}, "w2")});
     data.settings.appearance.theme = ThemeMode::Dark;
     AppState& s = l.run(data);
-    EXPECT_EQ(l.host.log, (std::vector<std::string>{"fonts", "keys", "handlers", "menu", "quit-hook",
-                                                    "open main", "open w2", "activate"}));
+    EXPECT_EQ(l.host.log, (std::vector<std::string>{"fonts", "keys", "handlers", "menu", "quit-hook", "open main",
+                                                    "open w2", "activate"}));
     EXPECT_TRUE(l.h.launcher.shell("a1")->dark);  // theme installed first
-    EXPECT_EQ(l.h.clock.pending(10000), 1);        // the automatic update check is waiting
+    EXPECT_EQ(l.h.clock.pending(10000), 1);       // the automatic update check is waiting
     EXPECT_EQ(s.open_windows(), (std::vector<std::string>{"main", "w2"}));
     EXPECT_EQ(l.windows.quits, 0);
     EXPECT_TRUE(l.h.errors.lines.empty());
@@ -106,8 +106,11 @@ TEST(LaunchApp, LoadNoteIsALineOnlyWhenTheStoreWasNotUsed) {
     const struct {
         LoadOutcome outcome;
         bool line;
-    } cases[] = {{LoadOutcome::Loaded, false}, {LoadOutcome::Imported, false}, {LoadOutcome::Defaults, false},
-                 {LoadOutcome::SetAside, true}, {LoadOutcome::Unreadable, true}};
+    } cases[] = {{LoadOutcome::Loaded, false},
+                 {LoadOutcome::Imported, false},
+                 {LoadOutcome::Defaults, false},
+                 {LoadOutcome::SetAside, true},
+                 {LoadOutcome::Unreadable, true}};
     for (const auto& c : cases) {
         Launch l;
         LoadedStore loaded;

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
-#include <cstring>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 
@@ -28,7 +28,7 @@ TEST(JsonNumberText, MatchesTheStoreRule) {
         {123.456, "123.456"},
         {12345678.9, "12345678.9"},
         {0.0001, "0.0001"},
-        {0.00001, "0.00001"},          // E = -5, still plain
+        {0.00001, "0.00001"},  // E = -5, still plain
         {0.000012345, "0.000012345"},
         {1.0999999999999999, "1.0999999999999999"},
         {1e15, "1000000000000000.0"},  // E = 15, still plain
@@ -36,7 +36,7 @@ TEST(JsonNumberText, MatchesTheStoreRule) {
         {1e16, "1e+16"},
         {1e21, "1e+21"},
         {1.5e300, "1.5e+300"},
-        {9.99e-6, "9.99e-6"},          // E = -6
+        {9.99e-6, "9.99e-6"},  // E = -6
         {1.5e-6, "1.5e-6"},
         {1e-7, "1e-7"},
         {5e-324, "5e-324"},
@@ -67,14 +67,19 @@ TEST(JsonNumberText, RoundTripsRandomDoubles) {
 TEST(JsonWriter, EscapesExactlyTheControlBytesQuoteAndBackslash) {
     Writer w;
     w.string(std::string("q\" b\\ s/ bs\b t\t n\n f\f r\r x\x01 y\x1f del\x7f \xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80"));
-    EXPECT_EQ(w.text(),
-              "\"q\\\" b\\\\ s/ bs\\b t\\t n\\n f\\f r\\r x\\u0001 y\\u001f del\x7f \xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\"");
+    EXPECT_EQ(
+        w.text(),
+        "\"q\\\" b\\\\ s/ bs\\b t\\t n\\n f\\f r\\r x\\u0001 y\\u001f del\x7f \xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\"");
 }
 
 TEST(JsonWriter, RepairsInvalidUtf8InsteadOfFailing) {
     Writer w;
-    w.string("a\xff" "b\xc3");
-    EXPECT_EQ(w.text(), "\"a\xEF\xBF\xBD" "b\xEF\xBF\xBD\"");
+    w.string(
+        "a\xff"
+        "b\xc3");
+    EXPECT_EQ(w.text(),
+              "\"a\xEF\xBF\xBD"
+              "b\xEF\xBF\xBD\"");
 }
 
 TEST(JsonWriter, LaysOutNestedContainers) {

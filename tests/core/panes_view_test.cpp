@@ -148,8 +148,8 @@ TEST(PanesView, PaneCellTexts) {
              {"a name with surrounding spaces keeps them", pane("a", "  db  "), 0, "  db  ", "Add a note", true, hint},
              {"two lines: the first one, the whole note as tooltip", pane("a", "x", "first\r\nsecond"), 0, "x", "first",
               false, "first\r\nsecond"},
-             {"a note starting with a line feed shows the placeholder", pane("a", "x", "\nlater"), 0, "x",
-              "Add a note", true, "\nlater"},
+             {"a note starting with a line feed shows the placeholder", pane("a", "x", "\nlater"), 0, "x", "Add a note",
+              true, "\nlater"},
              {"a blank note is no note", pane("a", "x", " \t "), 0, "x", " \t ", false, hint},
          }) {
         EXPECT_EQ(pane_display_name(c.pane, c.index), c.shown) << c.name;
@@ -184,9 +184,9 @@ TEST(PanesView, PaneCellStateFromTheFrame) {
 // Which folder each row of the parked view shows: the remembered one when it exists, else the
 // project folder whether or not it exists, else none.
 TEST(PanesView, ParkedViewRows) {
-    const Workspace ws = workspace({pane("a", "web", "line one\nline two"), pane("b", "  "), pane("c", "", "  \n "),
-                                    pane("d", "db")},
-                                   true, "/proj");
+    const Workspace ws =
+        workspace({pane("a", "web", "line one\nline two"), pane("b", "  "), pane("c", "", "  \n "), pane("d", "db")},
+                  true, "/proj");
     const std::map<std::string, std::string> remembered = {{"a", "/home/u/web"}, {"b", "/gone"}, {"d", ""}};
     const auto exists = [](const std::string& p) { return p == "/home/u/web"; };
     const ParkedViewModel m = build_parked_view(ws, remembered, exists);

@@ -13,8 +13,8 @@ std::vector<std::string> names(const std::vector<ProcessListRow>& rows) {
 }
 
 TEST(ProcessList, FilterIsTrimmedAndCaseBlind) {
-    const std::vector<ProcessRow> rows = {{"chrome", 10, 1, 1.0f}, {"Google Chrome", 20, 2, 2.0f},
-                                          {"bash", 30, 3, 3.0f},  {"chrome helper", 5, 4, 0.5f}};
+    const std::vector<ProcessRow> rows = {
+        {"chrome", 10, 1, 1.0f}, {"Google Chrome", 20, 2, 2.0f}, {"bash", 30, 3, 3.0f}, {"chrome helper", 5, 4, 0.5f}};
     EXPECT_EQ(names(build_process_list(rows, "  CHROME \t", false, false)),
               (std::vector<std::string>{"Google Chrome/2", "chrome/1", "chrome helper/4"}));
     // Inner white space stays part of the needle.
@@ -25,8 +25,10 @@ TEST(ProcessList, FilterIsTrimmedAndCaseBlind) {
 }
 
 TEST(ProcessList, GroupsByExactName) {
-    const std::vector<ProcessRow> rows = {{"worker", 100, 1, 10.0f}, {"solo", 500, 2, 5.0f},
-                                          {"worker", 100, 3, 10.0f}, {"Worker", 1, 4, 1.0f},
+    const std::vector<ProcessRow> rows = {{"worker", 100, 1, 10.0f},
+                                          {"solo", 500, 2, 5.0f},
+                                          {"worker", 100, 3, 10.0f},
+                                          {"Worker", 1, 4, 1.0f},
                                           {"worker", 100, 5, 10.0f}};
     const auto grouped = build_process_list(rows, "", true, false);
     ASSERT_EQ(grouped.size(), 3u);
@@ -39,9 +41,9 @@ TEST(ProcessList, GroupsByExactName) {
 }
 
 TEST(ProcessList, SortByMemoryKeepsTheSnapshotOrderOnTies) {
-    const std::vector<ProcessRow> rows = {{"a", 50, 1, 9.0f}, {"b", 70, 2, 8.0f}, {"c", 50, 3, 7.0f}, {"d", 50, 4, 6.0f}};
-    EXPECT_EQ(names(build_process_list(rows, "", false, true)),
-              (std::vector<std::string>{"b/2", "a/1", "c/3", "d/4"}));
+    const std::vector<ProcessRow> rows = {
+        {"a", 50, 1, 9.0f}, {"b", 70, 2, 8.0f}, {"c", 50, 3, 7.0f}, {"d", 50, 4, 6.0f}};
+    EXPECT_EQ(names(build_process_list(rows, "", false, true)), (std::vector<std::string>{"b/2", "a/1", "c/3", "d/4"}));
 }
 
 TEST(ProcessList, LimitCountsDisplayedRows) {
@@ -55,9 +57,14 @@ TEST(ProcessList, LimitCountsDisplayedRows) {
 }
 
 TEST(ProcessList, NamesShownOnOneLine) {
-    EXPECT_EQ(display_process_name("a\nb\tc\x1b" "d"), "a\xef\xbf\xbd" "b\xef\xbf\xbd" "c\xef\xbf\xbd" "d");
+    EXPECT_EQ(display_process_name("a\nb\tc\x1b"
+                                   "d"),
+              "a\xef\xbf\xbd"
+              "b\xef\xbf\xbd"
+              "c\xef\xbf\xbd"
+              "d");
     EXPECT_EQ(display_process_name("x\xc2\x9by"), "x\xef\xbf\xbdy");  // C1 control
-    EXPECT_EQ(display_process_name("<img src=x>"), "<img src=x>");   // text, never markup
+    EXPECT_EQ(display_process_name("<img src=x>"), "<img src=x>");    // text, never markup
     EXPECT_EQ(display_process_name("bad\xff"), "bad\xef\xbf\xbd");
 }
 

@@ -19,7 +19,7 @@ TEST(Sampler, FirstSampleMeasuresFromConstruction) {
     m.interfaces = {{{"eth0", 5000, 7000}}};
     auto sampler = sampler_for(m);
     m.advance_ms(2000);
-    m.cpu = CpuTimes{400, 2000};  // 300 busy of 1000
+    m.cpu = CpuTimes{400, 2000};                           // 300 busy of 1000
     m.disks = {{{"sda", 3000, 2000}, {"sdb", 900, 900}}};  // sdb is new: 0 this time
     m.interfaces = {{{"eth0", 9000, 7400}}};
     const ResourceSample s = sampler->sample();
@@ -69,8 +69,11 @@ TEST(Sampler, InterfacesVirtualBusiestAndNew) {
     m.advance_ms(1000);
     // Loopback and the container bridge carry the most, but do not count; eth0 and wlan0 tie and
     // the later one wins; a new interface counts 0.
-    m.interfaces = {{{"lo", 1'000'000, 1'000'000}, {"eth0", 300, 100}, {"wlan0", 200, 200},
-                     {"docker0", 900'000, 0}, {"eth1", 50'000, 50'000}}};
+    m.interfaces = {{{"lo", 1'000'000, 1'000'000},
+                     {"eth0", 300, 100},
+                     {"wlan0", 200, 200},
+                     {"docker0", 900'000, 0},
+                     {"eth1", 50'000, 50'000}}};
     ResourceSample s = sampler->sample();
     EXPECT_DOUBLE_EQ(*s.net_down, 200.0);
     EXPECT_DOUBLE_EQ(*s.net_up, 200.0);
@@ -121,11 +124,28 @@ TEST(Sampler, ProcessorLoadIsClampedAndNeverNaN) {
 
 TEST(VirtualInterfaces, ByPrefixAfterLowerCasing) {
     const std::pair<const char*, bool> cases[] = {
-        {"lo", true}, {"Loopback Pseudo-Interface 1", true}, {"Local Area Connection* 2", true},
-        {"vEthernet (WSL)", true}, {"docker0", true}, {"veth1a2b", true}, {"virbr0", true},
-        {"tun0", true}, {"tap3", true}, {"utun2", true}, {"Tailscale", true}, {"bridge100", true},
-        {"Ethernet", false}, {"Wi-Fi", false}, {"eth0", false}, {"wlan0", false}, {"enp3s0", false},
-        {"br-1234", false}, {"wg0", false}, {"\xff" "lo", false},
+        {"lo", true},
+        {"Loopback Pseudo-Interface 1", true},
+        {"Local Area Connection* 2", true},
+        {"vEthernet (WSL)", true},
+        {"docker0", true},
+        {"veth1a2b", true},
+        {"virbr0", true},
+        {"tun0", true},
+        {"tap3", true},
+        {"utun2", true},
+        {"Tailscale", true},
+        {"bridge100", true},
+        {"Ethernet", false},
+        {"Wi-Fi", false},
+        {"eth0", false},
+        {"wlan0", false},
+        {"enp3s0", false},
+        {"br-1234", false},
+        {"wg0", false},
+        {"\xff"
+         "lo",
+         false},
         {"\xc4\xb0tun", false},  // capital I with dot: "i̇tun" after full lower-casing
     };
     for (const auto& [name, virt] : cases) EXPECT_EQ(is_virtual_interface(name), virt) << name;
@@ -168,7 +188,7 @@ TEST(Sampler, ProcessesKnownByIdAndStartTime) {
 
 TEST(ProcessSort, StableUnderTotalOrder) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    std::vector<ProcessRow> rows = {{"a", 1, 1, 5.0f}, {"b", 2, 2, nan}, {"c", 3, 3, 5.0f},
+    std::vector<ProcessRow> rows = {{"a", 1, 1, 5.0f},  {"b", 2, 2, nan},  {"c", 3, 3, 5.0f},
                                     {"d", 4, 4, -0.0f}, {"e", 5, 5, 0.0f}, {"f", 6, 6, 7.0f}};
     sort_process_rows(rows, false);
     std::string order;
@@ -178,10 +198,10 @@ TEST(ProcessSort, StableUnderTotalOrder) {
 
 TEST(UnicodeLower, FullRules) {
     EXPECT_EQ(utf8::lower("ChRoMe"), "chrome");
-    EXPECT_EQ(utf8::lower("\xc3\x89T\xc3\x89"), "\xc3\xa9t\xc3\xa9");                 // ÉTÉ
-    EXPECT_EQ(utf8::lower("\xc4\xb0"), "i\xcc\x87");                                    // İ
+    EXPECT_EQ(utf8::lower("\xc3\x89T\xc3\x89"), "\xc3\xa9t\xc3\xa9");                                // ÉTÉ
+    EXPECT_EQ(utf8::lower("\xc4\xb0"), "i\xcc\x87");                                                 // İ
     EXPECT_EQ(utf8::lower("\xce\x9f\xce\x94\xce\x9f\xce\xa3"), "\xce\xbf\xce\xb4\xce\xbf\xcf\x82");  // ΟΔΟΣ
-    EXPECT_EQ(utf8::lower("\xce\xa3"), "\xcf\x83");                                     // a lone Σ
+    EXPECT_EQ(utf8::lower("\xce\xa3"), "\xcf\x83");                                                  // a lone Σ
     EXPECT_EQ(utf8::trim_space("\xe3\x80\x80 x y\t"), "x y");
 }
 

@@ -74,8 +74,8 @@ TEST(EnvironmentFilter, NamesAndPrefixesCompareWithCase) {
                              "CLAUDE_CODE_ENTRYPOINT", "CLAUDE_CODE_CHILD_SESSION", "npm_config_cache", "npm_",
                              "ELECTRON_RUN_AS_NODE", "ELECTRON_", "CLAUDE_CODE_SESSION_ID", "CLAUDE_CODE_MESSAGING_X"})
         EXPECT_TRUE(is_filtered_variable(name)) << name;
-    for (const char* name : {"NPM_CONFIG_CACHE", "init_cwd", "INIT_CWD2", "CLAUDE", "CLAUDE_CODE", "CLAUDE_CODE_SESSION",
-                             "ELECTRON", "npm", "PATH", "Npm_x", ""})
+    for (const char* name : {"NPM_CONFIG_CACHE", "init_cwd", "INIT_CWD2", "CLAUDE", "CLAUDE_CODE",
+                             "CLAUDE_CODE_SESSION", "ELECTRON", "npm", "PATH", "Npm_x", ""})
         EXPECT_FALSE(is_filtered_variable(name)) << name;
 }
 
@@ -93,10 +93,10 @@ struct EnvFixture : ::testing::Test {
 };
 
 TEST_F(EnvFixture, RemovesFilteredAndSizeVariablesAndSetsTerminalNames) {
-    auto cmd = run({"PATH=/bin", "npm_config_cache=/x", "NPM_CONFIG_CACHE=/y", "ELECTRON_RUN_AS_NODE=1",
-                    "CLAUDECODE=1", "TERM=dumb", "LANG=de_DE.UTF-8"});
-    EXPECT_EQ(cmd.env_remove, (std::vector<std::string>{"npm_config_cache", "ELECTRON_RUN_AS_NODE", "CLAUDECODE",
-                                                        "LINES", "COLUMNS"}));
+    auto cmd = run({"PATH=/bin", "npm_config_cache=/x", "NPM_CONFIG_CACHE=/y", "ELECTRON_RUN_AS_NODE=1", "CLAUDECODE=1",
+                    "TERM=dumb", "LANG=de_DE.UTF-8"});
+    EXPECT_EQ(cmd.env_remove,
+              (std::vector<std::string>{"npm_config_cache", "ELECTRON_RUN_AS_NODE", "CLAUDECODE", "LINES", "COLUMNS"}));
     EXPECT_EQ(cmd.env_set, (std::vector<std::pair<std::string, std::string>>{{"PROMPT", "$E]9;9;$P$E\\$P$G"},
                                                                              {"TERM", "xterm-256color"},
                                                                              {"COLORTERM", "truecolor"},

@@ -194,8 +194,8 @@ TEST(SettingsTexts, UpdateStatusLines) {
         {UpdateStatus::Available{"0.3.0", "notes"}, "Version 0.3.0 is available.", true},
         {UpdateStatus::Downloading{0}, "Downloading the update: 0%", false},
         {UpdateStatus::Downloading{100}, "Downloading the update: 100%", false},
-        {UpdateStatus::Failed{"could not reach the feed: timeout"}, "The check did not work: could not reach the feed: timeout",
-         false},
+        {UpdateStatus::Failed{"could not reach the feed: timeout"},
+         "The check did not work: could not reach the feed: timeout", false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(update_status_text(c.status), c.text);
@@ -266,8 +266,10 @@ TEST(ShowInFolder, RevealTargets) {
         {"no store yet", store, {{folder, PathKind::Folder}}, RevealTarget{folder, false}},
         {"no folder either", store, {}, std::nullopt},
         {"parent is a file", store, {{folder, PathKind::File}}, std::nullopt},
-        {"relative", native("korvix/korvix-native.json"),
-         {{native("korvix/korvix-native.json"), PathKind::File}, {native("korvix"), PathKind::Folder}}, std::nullopt},
+        {"relative",
+         native("korvix/korvix-native.json"),
+         {{native("korvix/korvix-native.json"), PathKind::File}, {native("korvix"), PathKind::Folder}},
+         std::nullopt},
     };
     for (const Case& c : cases) {
         auto kind_of = [&](const std::string& p) {

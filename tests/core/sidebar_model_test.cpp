@@ -15,8 +15,8 @@ TEST(SidebarText, NamesAndNotes) {
     const std::vector<Case> names = {
         {"", "Terminal 3"},
         {"   ", "Terminal 3"},
-        {"\u00A0\u2003", "Terminal 3"},   // Unicode spaces count as blank
-        {"  build  ", "  build  "},        // shown as stored, spaces included
+        {"\u00A0\u2003", "Terminal 3"},  // Unicode spaces count as blank
+        {"  build  ", "  build  "},      // shown as stored, spaces included
         {"<b>x</b>", "<b>x</b>"},
     };
     for (const Case& c : names) {
@@ -25,11 +25,8 @@ TEST(SidebarText, NamesAndNotes) {
         EXPECT_EQ(pane_display_name(p, 2), c.want) << c.name;
     }
     const std::vector<Case> notes = {
-        {"", ""},
-        {"one line", "one line"},
-        {"first\r\nsecond", "first"},
-        {"\nsecond", ""},
-        {"a\rb\nc", "a\rb"},  // only a carriage return right before the line feed goes
+        {"", ""},           {"one line", "one line"}, {"first\r\nsecond", "first"},
+        {"\nsecond", ""},   {"a\rb\nc", "a\rb"},  // only a carriage return right before the line feed goes
         {"ends\r", "ends"},
     };
     for (const Case& c : notes) EXPECT_EQ(note_first_line(c.name), c.want) << c.name;
@@ -47,7 +44,8 @@ WindowViewModel vm_of(std::vector<Workspace> list, std::optional<std::string> ac
 
 std::vector<std::string> ids(const std::vector<WorkspaceRowModel>& rows) {
     std::vector<std::string> out;
-    for (const auto& r : rows) out.push_back(std::string(r.id_name()) + ":" + std::to_string(r.index) + "=" + r.workspace_id);
+    for (const auto& r : rows)
+        out.push_back(std::string(r.id_name()) + ":" + std::to_string(r.index) + "=" + r.workspace_id);
     return out;
 }
 
@@ -75,8 +73,13 @@ TEST(SidebarModel, RowsEntriesAndParkedBlock) {
         {"an active workspace without panes lists none", "e", false, {"ws:0=a", "ws:1=b", "ws:2=e"}, {}, {}, 0},
         {"no active workspace", std::nullopt, false, {"ws:0=a", "ws:1=b", "ws:2=e"}, {}, {}, 0},
         {"unfolded by the user", "a", true, {"ws:0=a", "ws:1=b", "ws:2=e"}, {"parked:0=p", "parked:1=q"}, 0, 1},
-        {"an active parked workspace unfolds the list", "q", false, {"ws:0=a", "ws:1=b", "ws:2=e"},
-         {"parked:0=p", "parked:1=q"}, {}, 0},
+        {"an active parked workspace unfolds the list",
+         "q",
+         false,
+         {"ws:0=a", "ws:1=b", "ws:2=e"},
+         {"parked:0=p", "parked:1=q"},
+         {},
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -169,7 +172,9 @@ std::vector<std::string> entry_ids(const WorkspaceMenuModel& m) {
     std::vector<std::string> out;
     for (const WorkspaceMenuEntry& e : m.entries) {
         switch (e.kind) {
-            case WorkspaceMenuEntry::Kind::Item: out.push_back(e.index ? e.id + ":" + std::to_string(*e.index) : e.id); break;
+            case WorkspaceMenuEntry::Kind::Item:
+                out.push_back(e.index ? e.id + ":" + std::to_string(*e.index) : e.id);
+                break;
             case WorkspaceMenuEntry::Kind::Section: out.push_back("# " + e.label); break;
             case WorkspaceMenuEntry::Kind::FolderLine: out.push_back("= " + e.label); break;
             case WorkspaceMenuEntry::Kind::Divider: out.push_back("--"); break;
@@ -181,24 +186,25 @@ std::vector<std::string> entry_ids(const WorkspaceMenuModel& m) {
 TEST(WorkspaceMenu, ItemsFollowTheFolderParkingAndWindows) {
     Workspace ws = workspace("a", {pane("a1"), pane("a2")});
     WorkspaceMenuModel m = build_workspace_menu(ws, false, {"main", "w2"}, "main");
-    EXPECT_EQ(entry_ids(m), (std::vector<std::string>{"m-rename", "# Project folder",
-                                                      "= Not set. New terminals start in your home folder.",
-                                                      "m-folder", "# Workspace", "m-park", "# Move to", "m-move:0",
-                                                      "m-move-new", "--", "m-delete"}));
+    EXPECT_EQ(entry_ids(m),
+              (std::vector<std::string>{
+                  "m-rename", "# Project folder", "= Not set. New terminals start in your home folder.", "m-folder",
+                  "# Workspace", "m-park", "# Move to", "m-move:0", "m-move-new", "--", "m-delete"}));
     EXPECT_EQ(m.entries[3].label, "Choose folder\u2026");
     EXPECT_EQ(m.entries[5].label, "Park (stop its terminals)");
     EXPECT_EQ(m.entries[7].label, "Window 2");
     EXPECT_EQ(m.entries[7].window, "w2");
     EXPECT_EQ(m.entries.back().label, "Delete\u2026");
     EXPECT_TRUE(m.entries.back().danger);
-    EXPECT_EQ(std::count_if(m.entries.begin(), m.entries.end(), [](const WorkspaceMenuEntry& e) { return e.danger; }), 1);
+    EXPECT_EQ(std::count_if(m.entries.begin(), m.entries.end(), [](const WorkspaceMenuEntry& e) { return e.danger; }),
+              1);
 
     ws.folder = "/home/u/projects/<web>";
     ws.parked = true;
     m = build_workspace_menu(ws, false, {"main"}, "main");
     EXPECT_EQ(entry_ids(m), (std::vector<std::string>{"m-rename", "# Project folder", "= /home/u/projects/<web>",
-                                                      "m-folder", "m-reveal", "m-clear-folder", "# Workspace",
-                                                      "m-park", "# Move to", "m-move-new", "--", "m-delete"}));
+                                                      "m-folder", "m-reveal", "m-clear-folder", "# Workspace", "m-park",
+                                                      "# Move to", "m-move-new", "--", "m-delete"}));
     EXPECT_EQ(m.entries[3].label, "Change folder\u2026");
     EXPECT_EQ(m.entries[4].label, "Show in Explorer");
     EXPECT_EQ(m.entries[7].label, "Launch terminals");

@@ -16,18 +16,17 @@ struct Box {
     int x, y, w, h;
 };
 
-void expect_rects(const std::vector<std::pair<unsigned, PxRect>>& got, const std::vector<std::pair<unsigned, Box>>& want,
-                  const std::string& what) {
+void expect_rects(const std::vector<std::pair<unsigned, PxRect>>& got,
+                  const std::vector<std::pair<unsigned, Box>>& want, const std::string& what) {
     ASSERT_EQ(got.size(), want.size()) << what;
     for (size_t i = 0; i < got.size(); ++i) {
         const auto& [gi, g] = got[i];
         const auto& [wi, w] = want[i];
         EXPECT_EQ(gi, wi) << what << " #" << i;
-        EXPECT_EQ(g, (PxRect{w.x, w.y, w.w, w.h})) << what << " #" << i << ": " << g.x << "," << g.y << " " << g.width
-                                                    << "x" << g.height;
+        EXPECT_EQ(g, (PxRect{w.x, w.y, w.w, w.h}))
+            << what << " #" << i << ": " << g.x << "," << g.y << " " << g.width << "x" << g.height;
     }
 }
-
 
 struct GeometryCase {
     const char* name;
@@ -45,30 +44,73 @@ TEST(SplitGeometry, PlacesCellsSlotsAndTheDividerOnTheGap) {
     const std::vector<GeometryCase> cases = {
         {"one pane fills the area", LayoutMode::Auto, 1, {}, {0, 0, 640, 480}, {{0, {0, 0, 640, 480}}}, {}, {}},
         {"two columns split 1 px apart at the ratio",
-         LayoutMode::Columns, 2, {}, {0, 0, 1001, 400},
-         {{0, {0, 0, 500, 400}}, {1, {501, 0, 500, 400}}}, {}, Box{496, 0, 8, 400}},
+         LayoutMode::Columns,
+         2,
+         {},
+         {0, 0, 1001, 400},
+         {{0, {0, 0, 500, 400}}, {1, {501, 0, 500, 400}}},
+         {},
+         Box{496, 0, 8, 400}},
         {"two rows at 0.75",
-         LayoutMode::Rows, 2, 0.75, {10, 20, 300, 401},
-         {{0, {10, 20, 300, 300}}, {1, {10, 321, 300, 100}}}, {}, Box{10, 316, 300, 8}},
+         LayoutMode::Rows,
+         2,
+         0.75,
+         {10, 20, 300, 401},
+         {{0, {10, 20, 300, 300}}, {1, {10, 321, 300, 100}}},
+         {},
+         Box{10, 316, 300, 8}},
         {"three columns: equal shares rounded cumulatively, no divider",
-         LayoutMode::Columns, 3, {}, {0, 0, 100, 50},
-         {{0, {0, 0, 33, 50}}, {1, {34, 0, 32, 50}}, {2, {67, 0, 33, 50}}}, {}, {}},
+         LayoutMode::Columns,
+         3,
+         {},
+         {0, 0, 100, 50},
+         {{0, {0, 0, 33, 50}}, {1, {34, 0, 32, 50}}, {2, {67, 0, 33, 50}}},
+         {},
+         {}},
         {"main-right keeps the main pane second with its share",
-         LayoutMode::MainRight, 3, 0.7, {0, 0, 1000, 600},
-         {{1, {0, 0, 300, 300}}, {2, {0, 301, 300, 299}}, {0, {301, 0, 699, 600}}}, {}, Box{296, 0, 8, 600}},
+         LayoutMode::MainRight,
+         3,
+         0.7,
+         {0, 0, 1000, 600},
+         {{1, {0, 0, 300, 300}}, {2, {0, 301, 300, 299}}, {0, {301, 0, 699, 600}}},
+         {},
+         Box{296, 0, 8, 600}},
         {"main-top: the rest side by side below",
-         LayoutMode::MainTop, 3, {}, {0, 0, 801, 501},
-         {{0, {0, 0, 801, 300}}, {1, {0, 301, 400, 200}}, {2, {401, 301, 400, 200}}}, {}, Box{0, 296, 801, 8}},
+         LayoutMode::MainTop,
+         3,
+         {},
+         {0, 0, 801, 501},
+         {{0, {0, 0, 801, 300}}, {1, {0, 301, 400, 200}}, {2, {401, 301, 400, 200}}},
+         {},
+         Box{0, 296, 801, 8}},
         {"quarters with two panes: two slots numbered in reading order",
-         LayoutMode::Quarters, 2, {}, {0, 0, 201, 101},
-         {{0, {0, 0, 100, 50}}, {1, {101, 0, 100, 50}}}, {{1, {0, 51, 100, 50}}, {2, {101, 51, 100, 50}}}, {}},
+         LayoutMode::Quarters,
+         2,
+         {},
+         {0, 0, 201, 101},
+         {{0, {0, 0, 100, 50}}, {1, {101, 0, 100, 50}}},
+         {{1, {0, 51, 100, 50}}, {2, {101, 51, 100, 50}}},
+         {}},
         {"grid of five: the last pane takes the rest of its row",
-         LayoutMode::Grid, 5, {}, {0, 0, 302, 201},
-         {{0, {0, 0, 100, 100}}, {1, {101, 0, 100, 100}}, {2, {202, 0, 100, 100}},
-          {3, {0, 101, 100, 100}}, {4, {101, 101, 201, 100}}}, {}, {}},
+         LayoutMode::Grid,
+         5,
+         {},
+         {0, 0, 302, 201},
+         {{0, {0, 0, 100, 100}},
+          {1, {101, 0, 100, 100}},
+          {2, {202, 0, 100, 100}},
+          {3, {0, 101, 100, 100}},
+          {4, {101, 101, 201, 100}}},
+         {},
+         {}},
         {"an area too small for its gaps gives empty cells, never negative ones",
-         LayoutMode::Columns, 4, {}, {0, 0, 2, 10},
-         {{0, {0, 0, 0, 10}}, {1, {1, 0, 0, 10}}, {2, {2, 0, 0, 10}}, {3, {2, 0, 0, 10}}}, {}, {}},
+         LayoutMode::Columns,
+         4,
+         {},
+         {0, 0, 2, 10},
+         {{0, {0, 0, 0, 10}}, {1, {1, 0, 0, 10}}, {2, {2, 0, 0, 10}}, {3, {2, 0, 0, 10}}},
+         {},
+         {}},
     };
     for (const GeometryCase& c : cases) {
         const SplitGeometry g = layout_split_tree(build_split_tree(c.mode, c.panes, c.split), c.area);

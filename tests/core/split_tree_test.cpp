@@ -37,8 +37,16 @@ std::string run(unsigned first, unsigned last, const char* sep) {
 }
 
 const char* const kGrid[10] = {
-    "0", "0", "[0, 1]", "[[0, 1] / 2]", "[[0, 1] / [2, 3]]", "[[0, 1, 2] / [3, 4*2]]", "[[0, 1, 2] / [3, 4, 5]]",
-    "[[0, 1, 2] / [3, 4, 5] / 6]", "[[0, 1, 2] / [3, 4, 5] / [6, 7*2]]", "[[0, 1, 2] / [3, 4, 5] / [6, 7, 8]]",
+    "0",
+    "0",
+    "[0, 1]",
+    "[[0, 1] / 2]",
+    "[[0, 1] / [2, 3]]",
+    "[[0, 1, 2] / [3, 4*2]]",
+    "[[0, 1, 2] / [3, 4, 5]]",
+    "[[0, 1, 2] / [3, 4, 5] / 6]",
+    "[[0, 1, 2] / [3, 4, 5] / [6, 7*2]]",
+    "[[0, 1, 2] / [3, 4, 5] / [6, 7, 8]]",
 };
 
 std::string expected(LayoutMode mode, unsigned n, const std::string& t, const std::string& rest_t) {
@@ -55,12 +63,10 @@ std::string expected(LayoutMode mode, unsigned n, const std::string& t, const st
                                 "[[0, 1] / [2, 3]]"};
             return n <= 4 ? q[n] : kGrid[n];
         }
-        case LayoutMode::MainLeft:
-            return n < 2 ? "0" : "[0*" + t + ", " + main_rest_v + "*" + rest_t + "]@" + t + "^0";
+        case LayoutMode::MainLeft: return n < 2 ? "0" : "[0*" + t + ", " + main_rest_v + "*" + rest_t + "]@" + t + "^0";
         case LayoutMode::MainRight:
             return n < 2 ? "0" : "[" + main_rest_v + "*" + rest_t + ", 0*" + t + "]@" + rest_t + "^1";
-        case LayoutMode::MainTop:
-            return n < 2 ? "0" : "[0*" + t + " / " + main_rest_h + "*" + rest_t + "]@" + t + "^0";
+        case LayoutMode::MainTop: return n < 2 ? "0" : "[0*" + t + " / " + main_rest_h + "*" + rest_t + "]@" + t + "^0";
         case LayoutMode::Auto:
             return n < 2    ? "0"
                    : n == 2 ? expected(LayoutMode::Columns, 2, t, rest_t)

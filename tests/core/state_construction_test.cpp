@@ -41,16 +41,17 @@ TEST_P(FirstStart, YieldsOneWorkspaceWithOneCyanRunningTerminal) {
     EXPECT_EQ(h.writer.attempts, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FirstStart,
-    ::testing::Values(FirstStartCase{"absent", StoreData{}}, FirstStartCase{"empty_list", store_with({})},
-                      FirstStartCase{"empty_list_with_active_entries",
-                                     store_with({}, {{"main", "wgone"}, {"w2", "wother"}})}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, FirstStart,
+                         ::testing::Values(FirstStartCase{"absent", StoreData{}},
+                                           FirstStartCase{"empty_list", store_with({})},
+                                           FirstStartCase{"empty_list_with_active_entries",
+                                                          store_with({}, {{"main", "wgone"}, {"w2", "wother"}})}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StateConstruction, StoredWorkspacesAreTakenAsLoaded) {
     Harness h;
-    StoreData data = store_with({workspace("wa", {pane("pa1"), pane("pa2")}), workspace("wb", {pane("pb1")}, "main", true)});
+    StoreData data =
+        store_with({workspace("wa", {pane("pa1"), pane("pa2")}), workspace("wb", {pane("pb1")}, "main", true)});
     data.settings.workspaces.restoreOnLaunch = false;  // has no effect
     AppState& s = h.make(data);
 

@@ -175,7 +175,8 @@ public:
         return nullptr;
     }
     int starts_of(const std::string& pane_id) const {
-        return static_cast<int>(std::count_if(started.begin(), started.end(), [&](auto& s) { return s->pane_id == pane_id; }));
+        return static_cast<int>(
+            std::count_if(started.begin(), started.end(), [&](auto& s) { return s->pane_id == pane_id; }));
     }
 
     std::set<std::string> failing;

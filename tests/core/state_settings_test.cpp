@@ -13,29 +13,62 @@ TEST(Setters, EachAppliesRedrawsAndSavesEvenWithoutChange) {
         std::function<bool(const Settings&)> holds;
     };
     const Case cases[] = {
-        {"theme", [](AppState& s) { s.set_theme(ThemeMode::Light); }, [](const Settings& x) { return x.appearance.theme == ThemeMode::Light; }},
-        {"start_maximized", [](AppState& s) { s.set_start_maximized(false); }, [](const Settings& x) { return !x.window.startMaximized; }},
-        {"font", [](AppState& s) { s.set_font(FontChoice::Custom); }, [](const Settings& x) { return x.terminal.font == FontChoice::Custom; }},
-        {"cursor_style", [](AppState& s) { s.set_cursor_style(CursorStyle::Bar); }, [](const Settings& x) { return x.terminal.cursorStyle == CursorStyle::Bar; }},
-        {"cursor_blink", [](AppState& s) { s.set_cursor_blink(true); }, [](const Settings& x) { return x.terminal.cursorBlink; }},
-        {"scrollback_clamped", [](AppState& s) { s.set_scrollback(300000); }, [](const Settings& x) { return x.terminal.scrollback == 200000; }},
-        {"copy_on_select", [](AppState& s) { s.set_copy_on_select(true); }, [](const Settings& x) { return x.terminal.copyOnSelect; }},
-        {"restore_on_launch", [](AppState& s) { s.set_restore_on_launch(false); }, [](const Settings& x) { return !x.workspaces.restoreOnLaunch; }},
-        {"auto_color", [](AppState& s) { s.set_auto_color(false); }, [](const Settings& x) { return !x.workspaces.autoColor; }},
-        {"interval_invalid", [](AppState& s) { s.set_interval_ms(1500); }, [](const Settings& x) { return x.resources.intervalMs == 2000; }},
-        {"interval", [](AppState& s) { s.set_interval_ms(5000); }, [](const Settings& x) { return x.resources.intervalMs == 5000; }},
-        {"network_unit", [](AppState& s) { s.set_network_unit(NetworkUnit::Bits); }, [](const Settings& x) { return x.resources.networkUnit == NetworkUnit::Bits; }},
-        {"popout_on_top", [](AppState& s) { s.set_popout_always_on_top(false); }, [](const Settings& x) { return !x.resources.popoutAlwaysOnTop; }},
-        {"sidebar_metrics", [](AppState& s) { s.set_sidebar_cpu(false); s.set_sidebar_ram(false); s.set_sidebar_disk(false); s.set_sidebar_net(false); },
-         [](const Settings& x) { return x.resources.showInSidebar == SidebarMetrics{false, false, false, false}; }},
-        {"auto_check", [](AppState& s) { s.set_auto_check(false); }, [](const Settings& x) { return !x.updates.autoCheck; }},
-        {"font_size_at_top", [](AppState& s) { s.font_size_up(); s.font_size_up(); }, [](const Settings& x) { return x.terminal.fontSize == 32.0; }},
-        {"font_size_down", [](AppState& s) { s.font_size_down(); }, [](const Settings& x) { return x.terminal.fontSize == 30.0; }},
-        {"custom_font_trimmed", [](AppState& s) { s.set_text_setting("custom_font", "  Iosevka \t"); }, [](const Settings& x) { return x.terminal.customFontFamily == "Iosevka"; }},
-        {"shell_blank_is_empty", [](AppState& s) { s.set_text_setting("shell", "   "); }, [](const Settings& x) { return x.terminal.shell.empty(); }},
-        {"start_directory_key", [](AppState& s) { s.set_text_setting("start_directory", " /srv "); }, [](const Settings& x) { return x.terminal.startDirectory == "/srv"; }},
-        {"start_directory_prompt_untrimmed", [](AppState& s) { s.set_start_directory(" /srv "); }, [](const Settings& x) { return x.terminal.startDirectory == " /srv "; }},
-        {"start_directory_invalid_utf8", [](AppState& s) { s.set_start_directory("/a\xC0"); }, [](const Settings& x) { return x.terminal.startDirectory == "/a\xEF\xBF\xBD"; }},
+        {"theme", [](AppState& s) { s.set_theme(ThemeMode::Light); },
+         [](const Settings& x) { return x.appearance.theme == ThemeMode::Light; }},
+        {"start_maximized", [](AppState& s) { s.set_start_maximized(false); },
+         [](const Settings& x) { return !x.window.startMaximized; }},
+        {"font", [](AppState& s) { s.set_font(FontChoice::Custom); },
+         [](const Settings& x) { return x.terminal.font == FontChoice::Custom; }},
+        {"cursor_style", [](AppState& s) { s.set_cursor_style(CursorStyle::Bar); },
+         [](const Settings& x) { return x.terminal.cursorStyle == CursorStyle::Bar; }},
+        {"cursor_blink", [](AppState& s) { s.set_cursor_blink(true); },
+         [](const Settings& x) { return x.terminal.cursorBlink; }},
+        {"scrollback_clamped", [](AppState& s) { s.set_scrollback(300000); },
+         [](const Settings& x) { return x.terminal.scrollback == 200000; }},
+        {"copy_on_select", [](AppState& s) { s.set_copy_on_select(true); },
+         [](const Settings& x) { return x.terminal.copyOnSelect; }},
+        {"restore_on_launch", [](AppState& s) { s.set_restore_on_launch(false); },
+         [](const Settings& x) { return !x.workspaces.restoreOnLaunch; }},
+        {"auto_color", [](AppState& s) { s.set_auto_color(false); },
+         [](const Settings& x) { return !x.workspaces.autoColor; }},
+        {"interval_invalid", [](AppState& s) { s.set_interval_ms(1500); },
+         [](const Settings& x) { return x.resources.intervalMs == 2000; }},
+        {"interval", [](AppState& s) { s.set_interval_ms(5000); },
+         [](const Settings& x) { return x.resources.intervalMs == 5000; }},
+        {"network_unit", [](AppState& s) { s.set_network_unit(NetworkUnit::Bits); },
+         [](const Settings& x) { return x.resources.networkUnit == NetworkUnit::Bits; }},
+        {"popout_on_top", [](AppState& s) { s.set_popout_always_on_top(false); },
+         [](const Settings& x) { return !x.resources.popoutAlwaysOnTop; }},
+        {"sidebar_metrics",
+         [](AppState& s) {
+             s.set_sidebar_cpu(false);
+             s.set_sidebar_ram(false);
+             s.set_sidebar_disk(false);
+             s.set_sidebar_net(false);
+         },
+         [](const Settings& x) {
+             return x.resources.showInSidebar == SidebarMetrics{false, false, false, false};
+         }},
+        {"auto_check", [](AppState& s) { s.set_auto_check(false); },
+         [](const Settings& x) { return !x.updates.autoCheck; }},
+        {"font_size_at_top",
+         [](AppState& s) {
+             s.font_size_up();
+             s.font_size_up();
+         },
+         [](const Settings& x) { return x.terminal.fontSize == 32.0; }},
+        {"font_size_down", [](AppState& s) { s.font_size_down(); },
+         [](const Settings& x) { return x.terminal.fontSize == 30.0; }},
+        {"custom_font_trimmed", [](AppState& s) { s.set_text_setting("custom_font", "  Iosevka \t"); },
+         [](const Settings& x) { return x.terminal.customFontFamily == "Iosevka"; }},
+        {"shell_blank_is_empty", [](AppState& s) { s.set_text_setting("shell", "   "); },
+         [](const Settings& x) { return x.terminal.shell.empty(); }},
+        {"start_directory_key", [](AppState& s) { s.set_text_setting("start_directory", " /srv "); },
+         [](const Settings& x) { return x.terminal.startDirectory == "/srv"; }},
+        {"start_directory_prompt_untrimmed", [](AppState& s) { s.set_start_directory(" /srv "); },
+         [](const Settings& x) { return x.terminal.startDirectory == " /srv "; }},
+        {"start_directory_invalid_utf8", [](AppState& s) { s.set_start_directory("/a\xC0"); },
+         [](const Settings& x) { return x.terminal.startDirectory == "/a\xEF\xBF\xBD"; }},
     };
     for (const Case& c : cases) {
         Harness h;
@@ -80,7 +113,8 @@ TEST(Setters, UnknownTextKeyChangesNothing) {
     Harness h;
     AppState& s = h.make();
     const Settings before = s.settings();
-    for (const char* key : {"", "font", "customFontFamily", "Shell", "custom_font "}) s.set_text_setting(key, "Iosevka");
+    for (const char* key : {"", "font", "customFontFamily", "Shell", "custom_font "})
+        s.set_text_setting(key, "Iosevka");
     EXPECT_EQ(s.settings(), before);
     EXPECT_EQ(h.saves_scheduled(), 0);
 }

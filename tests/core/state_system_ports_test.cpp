@@ -18,7 +18,8 @@ namespace fs = std::filesystem;
 struct TempDir {
     fs::path path;
     TempDir() {
-        path = fs::temp_directory_path() / ("korvix-state-" + std::to_string(platform::current_process_id()) + "-" + random_id("t"));
+        path = fs::temp_directory_path() /
+               ("korvix-state-" + std::to_string(platform::current_process_id()) + "-" + random_id("t"));
         fs::create_directories(path);
     }
     ~TempDir() {

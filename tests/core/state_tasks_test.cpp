@@ -60,7 +60,8 @@ TEST(DebouncedSave, BlockedSavesReportEveryAttempt) {
     h.clock.advance(400);
     s.save_store();
     EXPECT_EQ(h.writer.writes, 0);
-    EXPECT_EQ(h.errors.lines, (std::vector<std::string>(2, "could not save: the damaged store could not be set aside")));
+    EXPECT_EQ(h.errors.lines,
+              (std::vector<std::string>(2, "could not save: the damaged store could not be set aside")));
 }
 
 TEST(DebouncedSave, ViewStateChangesNeverSave) {
@@ -115,8 +116,8 @@ TEST(CwdPoll, TerminalClosedBeforeTheMergeContributesNothing) {
     data.paneCwds["a1"] = "/keep";
     AppState& s = h.make(data);
     h.files.process_cwds[h.launcher.shell("a2")->pid.value()] = "/late";
-    h.clock.advance(5000);           // collection done, job queued
-    s.close_pane("a2");              // forgets a2's folder
+    h.clock.advance(5000);  // collection done, job queued
+    s.close_pane("a2");     // forgets a2's folder
     h.jobs.run_all();
     EXPECT_FALSE(s.store().paneCwds.count("a2"));
     EXPECT_EQ(s.store().paneCwds.at("a1"), "/keep");  // never reported: kept

@@ -9,8 +9,8 @@ namespace {
 
 struct FolderCase {
     const char* name;
-    std::set<std::string> dirs;           // existing directories
-    std::optional<std::string> home;      // profile folder
+    std::set<std::string> dirs;       // existing directories
+    std::optional<std::string> home;  // profile folder
     std::string expected;
     std::optional<std::string> shown;     // pane_folder
     std::set<std::string> refused = {};   // existing folders this user may not enter
@@ -38,37 +38,36 @@ TEST_P(StartFolder, FirstQualifyingFolderWins) {
 
 INSTANTIATE_TEST_SUITE_P(
     Order, StartFolder,
-    ::testing::Values(
-        FolderCase{"remembered", {"/cwd", "/proj", "/start"}, "/home/u", "/cwd", "/cwd"},
-        FolderCase{"remembered_gone_project", {"/proj", "/start"}, "/home/u", "/proj", "/proj"},
-        FolderCase{"setting", {"/start"}, "/home/u", "/start", std::nullopt},
-        FolderCase{"profile", {}, "/home/u", "/home/u", std::nullopt},
-        FolderCase{"dot_without_profile", {}, std::nullopt, ".", std::nullopt},
-        FolderCase{"dot_with_empty_profile", {}, std::string(), ".", std::nullopt},
-        // A folder that exists but refuses this user is passed over, and named.
-        FolderCase{"remembered_refused",
-                   {"/cwd", "/proj", "/start"},
-                   "/home/u",
-                   "/proj",
-                   "/cwd",
-                   {"/cwd"},
-                   {"cannot enter the folder /cwd; the shell for a1 starts in /proj instead"}},
-        FolderCase{"all_refused_but_profile",
-                   {"/cwd", "/proj", "/start"},
-                   "/home/u",
-                   "/home/u",
-                   "/cwd",
-                   {"/cwd", "/proj", "/start"},
-                   {"cannot enter the folder /cwd; the shell for a1 starts in /home/u instead",
-                    "cannot enter the folder /proj; the shell for a1 starts in /home/u instead",
-                    "cannot enter the folder /start; the shell for a1 starts in /home/u instead"}},
-        FolderCase{"profile_refused",
-                   {},
-                   "/home/u",
-                   ".",
-                   std::nullopt,
-                   {"/home/u"},
-                   {"cannot enter the folder /home/u; the shell for a1 starts in . instead"}}),
+    ::testing::Values(FolderCase{"remembered", {"/cwd", "/proj", "/start"}, "/home/u", "/cwd", "/cwd"},
+                      FolderCase{"remembered_gone_project", {"/proj", "/start"}, "/home/u", "/proj", "/proj"},
+                      FolderCase{"setting", {"/start"}, "/home/u", "/start", std::nullopt},
+                      FolderCase{"profile", {}, "/home/u", "/home/u", std::nullopt},
+                      FolderCase{"dot_without_profile", {}, std::nullopt, ".", std::nullopt},
+                      FolderCase{"dot_with_empty_profile", {}, std::string(), ".", std::nullopt},
+                      // A folder that exists but refuses this user is passed over, and named.
+                      FolderCase{"remembered_refused",
+                                 {"/cwd", "/proj", "/start"},
+                                 "/home/u",
+                                 "/proj",
+                                 "/cwd",
+                                 {"/cwd"},
+                                 {"cannot enter the folder /cwd; the shell for a1 starts in /proj instead"}},
+                      FolderCase{"all_refused_but_profile",
+                                 {"/cwd", "/proj", "/start"},
+                                 "/home/u",
+                                 "/home/u",
+                                 "/cwd",
+                                 {"/cwd", "/proj", "/start"},
+                                 {"cannot enter the folder /cwd; the shell for a1 starts in /home/u instead",
+                                  "cannot enter the folder /proj; the shell for a1 starts in /home/u instead",
+                                  "cannot enter the folder /start; the shell for a1 starts in /home/u instead"}},
+                      FolderCase{"profile_refused",
+                                 {},
+                                 "/home/u",
+                                 ".",
+                                 std::nullopt,
+                                 {"/home/u"},
+                                 {"cannot enter the folder /home/u; the shell for a1 starts in . instead"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StartMissing, EmptyFolderTextNeverQualifies) {
@@ -257,12 +256,12 @@ TEST(Capture, CopiesReportedFoldersAndKeepsOthers) {
     data.paneCwds = {{"a2", "/old"}};
     AppState& s = h.make(data);
     h.launcher.shell("a1")->cwd = "/new\xFF";  // arbitrary bytes from the shell
-    h.launcher.shell("a2")->pid.reset();        // nothing reported, no process id
-    h.launcher.shell("a3")->pid = 77;           // nothing reported; the system knows
+    h.launcher.shell("a2")->pid.reset();       // nothing reported, no process id
+    h.launcher.shell("a3")->pid = 77;          // nothing reported; the system knows
     h.files.process_cwds[77] = "/via/proc";
     s.capture_pane_cwds();
-    EXPECT_EQ(s.store().paneCwds, (std::map<std::string, std::string>{
-                                      {"a1", "/new\xEF\xBF\xBD"}, {"a2", "/old"}, {"a3", "/via/proc"}}));
+    EXPECT_EQ(s.store().paneCwds,
+              (std::map<std::string, std::string>{{"a1", "/new\xEF\xBF\xBD"}, {"a2", "/old"}, {"a3", "/via/proc"}}));
     EXPECT_EQ(h.saves_scheduled(), 0);
     EXPECT_EQ(h.redraws, 0);
 }

@@ -123,8 +123,7 @@ const ViewCase kViewOps[] = {
          EXPECT_FALSE(s.editing());
      },
      3, 1},  // open, rename, close; the rename saves
-    {"rename_cancel_keeps_name",
-     [](AppState& s) { s.commit_rename(std::nullopt, EditTarget::workspace("wA"), true); },
+    {"rename_cancel_keeps_name", [](AppState& s) { s.commit_rename(std::nullopt, EditTarget::workspace("wA"), true); },
      [](const AppState& s) { EXPECT_EQ(s.find_workspace("wA")->name, "WS wA"); }, 1},
     {"sidebar_per_window",
      [](AppState& s) {

@@ -11,8 +11,8 @@ namespace korvix::testing {
 namespace {
 
 StoreData main_and_w2() {
-    return store_with({workspace("wA", {pane("a1")}), workspace("wB", {pane("b1")}), workspace("wC", {pane("c1")}, "w2"),
-                       workspace("wP", {pane("p1")}, "w2", true)},
+    return store_with({workspace("wA", {pane("a1")}), workspace("wB", {pane("b1")}),
+                       workspace("wC", {pane("c1")}, "w2"), workspace("wP", {pane("p1")}, "w2", true)},
                       {{"main", "wB"}, {"w2", "wC"}});
 }
 
@@ -216,7 +216,8 @@ TEST(DisplayBounds, SizeAndOverlapRules) {
     }
     EXPECT_TRUE(display_bounds_for_window(WindowBounds{0, 0, 800, 600, true}, fallback, displays).maximized);
     EXPECT_EQ(display_bounds_for_window(std::nullopt, fallback, displays), (OpeningBounds{fallback, false}));
-    EXPECT_EQ(display_bounds_for_window(WindowBounds{0, 0, 800, 600, true}, fallback, {}), (OpeningBounds{fallback, false}));
+    EXPECT_EQ(display_bounds_for_window(WindowBounds{0, 0, 800, 600, true}, fallback, {}),
+              (OpeningBounds{fallback, false}));
 }
 
 TEST(DisplayBounds, DefaultRectangleIsCentredOnThePrimaryDisplay) {

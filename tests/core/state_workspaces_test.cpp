@@ -12,7 +12,8 @@ namespace {
 
 // Two windows: main holds A [a1 a2 a3] (active) and B [b1]; w2 holds C [c1]; P [p1] is parked.
 StoreData two_windows() {
-    Workspace a = workspace("wA", {pane("a1", PaneColor::Cyan), pane("a2", PaneColor::Blue), pane("a3", PaneColor::Amber)});
+    Workspace a =
+        workspace("wA", {pane("a1", PaneColor::Cyan), pane("a2", PaneColor::Blue), pane("a3", PaneColor::Amber)});
     Workspace b = workspace("wB", {pane("b1")});
     Workspace c = workspace("wC", {pane("c1")}, "w2");
     Workspace p = workspace("wP", {pane("p1")}, "main", true);
@@ -51,8 +52,7 @@ TEST_P(WorkspaceOps, Table) {
 
 const OpCase kOps[] = {
     // ---- add_terminal ----
-    {"add_terminal_takes_next_free_colour",
-     [](AppState& s) { s.add_terminal(); },
+    {"add_terminal_takes_next_free_colour", [](AppState& s) { s.add_terminal(); },
      [](const AppState& s, Harness& h) {
          const Workspace& a = ws(s, "wA");
          ASSERT_EQ(a.panes.size(), 4u);
@@ -69,8 +69,7 @@ const OpCase kOps[] = {
          s.select_workspace("wP");
          s.add_terminal();
      },
-     [](const AppState& s, Harness&) { EXPECT_EQ(ws(s, "wP").panes.size(), 1u); },
-     1, 1},  // the select only
+     [](const AppState& s, Harness&) { EXPECT_EQ(ws(s, "wP").panes.size(), 1u); }, 1, 1},  // the select only
     {"add_terminal_in_window_without_workspace_does_nothing",
      [](AppState& s) {
          s.set_current_window("w9");
@@ -101,30 +100,21 @@ const OpCase kOps[] = {
          s.set_active_pane("a3");
          s.close_pane("a3");
      },
-     [](const AppState& s, Harness&) { EXPECT_EQ(ws(s, "wA").activePaneId, "a2"); },
-     2, 2},
-    {"close_inactive_pane_keeps_active",
-     [](AppState& s) { s.close_pane("a2"); },
-     [](const AppState& s, Harness&) { EXPECT_EQ(ws(s, "wA").activePaneId, "a1"); },
-     1, 1},
-    {"close_only_pane_leaves_empty_workspace",
-     [](AppState& s) { s.close_pane("b1"); },
+     [](const AppState& s, Harness&) { EXPECT_EQ(ws(s, "wA").activePaneId, "a2"); }, 2, 2},
+    {"close_inactive_pane_keeps_active", [](AppState& s) { s.close_pane("a2"); },
+     [](const AppState& s, Harness&) { EXPECT_EQ(ws(s, "wA").activePaneId, "a1"); }, 1, 1},
+    {"close_only_pane_leaves_empty_workspace", [](AppState& s) { s.close_pane("b1"); },
      [](const AppState& s, Harness&) {
          EXPECT_TRUE(ws(s, "wB").panes.empty());
          EXPECT_FALSE(ws(s, "wB").activePaneId);
      },
      1, 1},
-    {"close_unknown_pane_still_focuses_redraws_and_saves",
-     [](AppState& s) { s.close_pane("nope"); },
-     [](const AppState& s, Harness&) { EXPECT_EQ(s.focus_request(), "a1"); },
-     1, 1},
+    {"close_unknown_pane_still_focuses_redraws_and_saves", [](AppState& s) { s.close_pane("nope"); },
+     [](const AppState& s, Harness&) { EXPECT_EQ(s.focus_request(), "a1"); }, 1, 1},
     // ---- set_active_pane, reveal_pane ----
-    {"set_active_pane_unknown_still_saves",
-     [](AppState& s) { s.set_active_pane("nope"); },
-     [](const AppState& s, Harness&) { EXPECT_EQ(ws(s, "wA").activePaneId, "a1"); },
-     1, 1},
-    {"reveal_pane_of_other_window_activates_there",
-     [](AppState& s) { s.reveal_pane("c1"); },
+    {"set_active_pane_unknown_still_saves", [](AppState& s) { s.set_active_pane("nope"); },
+     [](const AppState& s, Harness&) { EXPECT_EQ(ws(s, "wA").activePaneId, "a1"); }, 1, 1},
+    {"reveal_pane_of_other_window_activates_there", [](AppState& s) { s.reveal_pane("c1"); },
      [](const AppState& s, Harness&) {
          EXPECT_EQ(s.store().workspaces->activeByWindow.at("w2"), "wC");
          EXPECT_EQ(s.store().workspaces->activeByWindow.at("main"), "wA");
@@ -141,24 +131,23 @@ const OpCase kOps[] = {
          EXPECT_EQ(s.store().workspaces->activeByWindow.at("main"), "wB");
      },
      2, 1},
-    {"reveal_unknown_pane_does_nothing", [](AppState& s) { s.reveal_pane("nope"); },
-     [](const AppState&, Harness&) {}, 0, 0},
+    {"reveal_unknown_pane_does_nothing", [](AppState& s) { s.reveal_pane("nope"); }, [](const AppState&, Harness&) {},
+     0, 0},
     // ---- swap_panes ----
-    {"swap_panes_trades_places",
-     [](AppState& s) { s.swap_panes("a1", "a3"); },
+    {"swap_panes_trades_places", [](AppState& s) { s.swap_panes("a1", "a3"); },
      [](const AppState& s, Harness&) {
          EXPECT_EQ(pane_ids(ws(s, "wA")), (std::vector<std::string>{"a3", "a2", "a1"}));
          EXPECT_EQ(ws(s, "wA").activePaneId, "a1");
          EXPECT_EQ(ws(s, "wA").panes[0].color, PaneColor::Amber);
      },
      1, 1},
-    {"swap_panes_of_two_workspaces_changes_nothing_but_saves",
-     [](AppState& s) { s.swap_panes("a1", "b1"); },
-     [](const AppState& s, Harness&) { EXPECT_EQ(pane_ids(ws(s, "wA")), (std::vector<std::string>{"a1", "a2", "a3"})); },
+    {"swap_panes_of_two_workspaces_changes_nothing_but_saves", [](AppState& s) { s.swap_panes("a1", "b1"); },
+     [](const AppState& s, Harness&) {
+         EXPECT_EQ(pane_ids(ws(s, "wA")), (std::vector<std::string>{"a1", "a2", "a3"}));
+     },
      1, 1},
     // ---- move_pane_to_workspace ----
-    {"move_active_pane_keeps_its_shell",
-     [](AppState& s) { s.move_pane_to_workspace("a1", "wB"); },
+    {"move_active_pane_keeps_its_shell", [](AppState& s) { s.move_pane_to_workspace("a1", "wB"); },
      [](const AppState& s, Harness& h) {
          EXPECT_EQ(pane_ids(ws(s, "wA")), (std::vector<std::string>{"a2", "a3"}));
          EXPECT_EQ(ws(s, "wA").activePaneId, "a2");
@@ -178,24 +167,18 @@ const OpCase kOps[] = {
     // ---- names, notes, colours ----
     {"pane_name_trimmed_and_cut_to_60_characters",
      [](AppState& s) { s.set_pane_name("a1", "  " + std::string(70, 'x') + " "); },
-     [](const AppState& s, Harness&) { EXPECT_EQ(ws(s, "wA").panes[0].name, std::string(60, 'x')); },
-     1, 1},
+     [](const AppState& s, Harness&) { EXPECT_EQ(ws(s, "wA").panes[0].name, std::string(60, 'x')); }, 1, 1},
     {"pane_name_counts_characters_not_bytes",
      [](AppState& s) {
          std::string name;
          for (int i = 0; i < 60; ++i) name += "\xC3\xA9";  // é
-         s.set_pane_name("a1", name + "\xE2\x80\x83");       // em space trails
+         s.set_pane_name("a1", name + "\xE2\x80\x83");     // em space trails
      },
-     [](const AppState& s, Harness&) { EXPECT_EQ(ws(s, "wA").panes[0].name.size(), 120u); },
-     1, 1},
-    {"pane_name_of_spaces_is_stored_empty",
-     [](AppState& s) { s.set_pane_name("a1", " \t\xC2\xA0 "); },
-     [](const AppState& s, Harness&) { EXPECT_EQ(ws(s, "wA").panes[0].name, ""); },
-     1, 1},
-    {"pane_name_invalid_utf8_is_made_valid",
-     [](AppState& s) { s.set_pane_name("a1", "ab\xFF"); },
-     [](const AppState& s, Harness&) { EXPECT_EQ(ws(s, "wA").panes[0].name, "ab\xEF\xBF\xBD"); },
-     1, 1},
+     [](const AppState& s, Harness&) { EXPECT_EQ(ws(s, "wA").panes[0].name.size(), 120u); }, 1, 1},
+    {"pane_name_of_spaces_is_stored_empty", [](AppState& s) { s.set_pane_name("a1", " \t\xC2\xA0 "); },
+     [](const AppState& s, Harness&) { EXPECT_EQ(ws(s, "wA").panes[0].name, ""); }, 1, 1},
+    {"pane_name_invalid_utf8_is_made_valid", [](AppState& s) { s.set_pane_name("a1", "ab\xFF"); },
+     [](const AppState& s, Harness&) { EXPECT_EQ(ws(s, "wA").panes[0].name, "ab\xEF\xBF\xBD"); }, 1, 1},
     {"pane_name_unknown_pane_does_nothing", [](AppState& s) { s.set_pane_name("nope", "x"); },
      [](const AppState&, Harness&) {}, 0, 0},
     {"pane_note_cut_to_2000_keeps_spaces",
@@ -218,11 +201,9 @@ const OpCase kOps[] = {
      2, 2},
     {"pane_colour_outside_the_eight_is_ignored",
      [](AppState& s) { s.set_pane_color("a1", static_cast<PaneColor>(kPaneColorCount)); },
-     [](const AppState& s, Harness&) { EXPECT_EQ(ws(s, "wA").panes[0].color, PaneColor::Cyan); },
-     0, 0},
+     [](const AppState& s, Harness&) { EXPECT_EQ(ws(s, "wA").panes[0].color, PaneColor::Cyan); }, 0, 0},
     // ---- workspaces ----
-    {"add_workspace_counts_every_workspace",
-     [](AppState& s) { s.add_workspace(); },
+    {"add_workspace_counts_every_workspace", [](AppState& s) { s.add_workspace(); },
      [](const AppState& s, Harness&) {
          const auto& list = s.store().workspaces->workspaces;
          ASSERT_EQ(list.size(), 5u);
@@ -251,26 +232,20 @@ const OpCase kOps[] = {
          EXPECT_EQ(s.focus_request(), "b1");
      },
      5, 1},
-    {"select_unknown_workspace_is_stored_unchecked",
-     [](AppState& s) { s.select_workspace("wX"); },
+    {"select_unknown_workspace_is_stored_unchecked", [](AppState& s) { s.select_workspace("wX"); },
      [](const AppState& s, Harness&) {
          EXPECT_EQ(s.store().workspaces->activeByWindow.at("main"), "wX");
          EXPECT_EQ(s.active_workspace_id("main"), "wA");  // falls back to the first
          EXPECT_FALSE(s.focus_request());
      },
      1, 1},
-    {"rename_workspace_trims_and_cuts",
-     [](AppState& s) { s.rename_workspace("wA", "  Build  "); },
-     [](const AppState& s, Harness&) { EXPECT_EQ(ws(s, "wA").name, "Build"); },
-     1, 1},
+    {"rename_workspace_trims_and_cuts", [](AppState& s) { s.rename_workspace("wA", "  Build  "); },
+     [](const AppState& s, Harness&) { EXPECT_EQ(ws(s, "wA").name, "Build"); }, 1, 1},
     {"rename_workspace_to_blank_keeps_name", [](AppState& s) { s.rename_workspace("wA", "   "); },
      [](const AppState& s, Harness&) { EXPECT_EQ(ws(s, "wA").name, "WS wA"); }, 0, 0},
-    {"set_workspace_folder_keeps_text_as_given",
-     [](AppState& s) { s.set_workspace_folder("wA", " /src "); },
-     [](const AppState& s, Harness&) { EXPECT_EQ(ws(s, "wA").folder, " /src "); },
-     1, 1},
-    {"park_stops_terminals_and_keeps_panes",
-     [](AppState& s) { s.set_parked("wA", true); },
+    {"set_workspace_folder_keeps_text_as_given", [](AppState& s) { s.set_workspace_folder("wA", " /src "); },
+     [](const AppState& s, Harness&) { EXPECT_EQ(ws(s, "wA").folder, " /src "); }, 1, 1},
+    {"park_stops_terminals_and_keeps_panes", [](AppState& s) { s.set_parked("wA", true); },
      [](const AppState& s, Harness& h) {
          EXPECT_TRUE(ws(s, "wA").parked);
          EXPECT_EQ(ws(s, "wA").panes.size(), 3u);
@@ -284,16 +259,14 @@ const OpCase kOps[] = {
      1, 1},
     {"park_unknown_workspace_still_redraws_and_saves", [](AppState& s) { s.set_parked("wX", true); },
      [](const AppState& s, Harness&) { EXPECT_TRUE(s.has_terminal("a1")); }, 1, 1},
-    {"launch_starts_missing_terminals_in_order",
-     [](AppState& s) { s.set_parked("wP", false); },
+    {"launch_starts_missing_terminals_in_order", [](AppState& s) { s.set_parked("wP", false); },
      [](const AppState& s, Harness& h) {
          EXPECT_FALSE(ws(s, "wP").parked);
          EXPECT_TRUE(s.has_terminal("p1"));
          EXPECT_EQ(h.launcher.started.back()->pane_id, "p1");
      },
      1, 1},
-    {"remove_active_workspace_activates_first_remaining",
-     [](AppState& s) { s.remove_workspace("wA"); },
+    {"remove_active_workspace_activates_first_remaining", [](AppState& s) { s.remove_workspace("wA"); },
      [](const AppState& s, Harness& h) {
          EXPECT_FALSE(s.find_workspace("wA"));
          EXPECT_EQ(s.store().workspaces->activeByWindow.at("main"), "wB");
@@ -303,8 +276,7 @@ const OpCase kOps[] = {
      1, 1},
     {"remove_unknown_workspace_still_redraws_and_saves", [](AppState& s) { s.remove_workspace("wX"); },
      [](const AppState& s, Harness&) { EXPECT_EQ(s.store().workspaces->workspaces.size(), 4u); }, 1, 1},
-    {"remove_last_workspace_of_window_leaves_it_empty",
-     [](AppState& s) { s.remove_workspace("wC"); },
+    {"remove_last_workspace_of_window_leaves_it_empty", [](AppState& s) { s.remove_workspace("wC"); },
      [](const AppState& s, Harness&) {
          EXPECT_FALSE(s.active_workspace_id("w2"));
          EXPECT_FALSE(s.active_workspace("w2"));
@@ -339,8 +311,7 @@ const OpCase kOps[] = {
          s.set_split_ratio("wA", std::numeric_limits<double>::quiet_NaN());
          s.set_split_ratio("wA", std::numeric_limits<double>::infinity());
      },
-     [](const AppState& s, Harness&) { EXPECT_EQ(ws(s, "wA").split, 0.4); },
-     1, 1},
+     [](const AppState& s, Harness&) { EXPECT_EQ(ws(s, "wA").split, 0.4); }, 1, 1},
     {"reset_split", [](AppState& s) { s.reset_split("wC"); },
      [](const AppState& s, Harness&) { EXPECT_FALSE(ws(s, "wC").split); }, 1, 1},
 };

@@ -6,8 +6,8 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "platform/detached.h"
@@ -199,7 +199,8 @@ TEST_F(StoreFileTest, ReadFailuresCarryTheirKind) {
         {"folder", [](const fs::path& f) { fs::create_directories(f); }, ErrorKind::NotRegular,
          "could not read " + p.string() + ": not a regular file"},
         {"damaged", [](const fs::path& f) { write(f, "{\"settings\": "); }, ErrorKind::Other, ""},
-        {"too large", [](const fs::path& f) {
+        {"too large",
+         [](const fs::path& f) {
              write(f, "{}");
              fs::resize_file(f, kStoreSizeLimit + 1);
          },
@@ -294,7 +295,7 @@ TEST_F(StoreFileTest, SaveThroughALinkKeepsTheLink) {
     const fs::path dotfiles = root_ / "dotfiles" / "store.json";
     write(repo, "{}");
     fs::create_directories(dotfiles.parent_path());
-    fs::create_symlink(repo, dotfiles);                                      // absolute
+    fs::create_symlink(repo, dotfiles);  // absolute
     fs::create_directories(dir_);
     fs::create_symlink(fs::path("..") / "dotfiles" / "store.json", store());  // relative to its folder
 
@@ -374,7 +375,9 @@ TEST_F(StoreFileTest, DataFolderFollowsTheEnvironment) {
     EXPECT_EQ(data_dir(), fs::path("./korvix"));
 
     if (old_xdg) ::setenv("XDG_CONFIG_HOME", saved_xdg.c_str(), 1);
-    if (old_home) ::setenv("HOME", saved_home.c_str(), 1);
-    else ::unsetenv("HOME");
+    if (old_home)
+        ::setenv("HOME", saved_home.c_str(), 1);
+    else
+        ::unsetenv("HOME");
 }
 #endif

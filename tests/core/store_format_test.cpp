@@ -66,9 +66,7 @@ StoreData sample() {
 
 }  // namespace
 
-TEST(StoreFormat, DefaultStoreHasTheExactText) {
-    EXPECT_EQ(StoreData{}.serialize(), read_fixture("default.json"));
-}
+TEST(StoreFormat, DefaultStoreHasTheExactText) { EXPECT_EQ(StoreData{}.serialize(), read_fixture("default.json")); }
 
 TEST(StoreFormat, WriteThenReadGivesTheSameRecord) {
     const StoreData d = sample();
@@ -114,8 +112,11 @@ TEST(StoreFormat, LenientAndDefaultedDocumentsRead) {
     const struct {
         const char* pane_color;
         std::optional<PaneColor> expected;
-    } colors[] = {{"\"teal\"", std::nullopt}, {"\"Cyan\"", std::nullopt}, {"\"\"", std::nullopt},
-                  {"null", std::nullopt},     {"\"rose\"", PaneColor::Rose}};
+    } colors[] = {{"\"teal\"", std::nullopt},
+                  {"\"Cyan\"", std::nullopt},
+                  {"\"\"", std::nullopt},
+                  {"null", std::nullopt},
+                  {"\"rose\"", PaneColor::Rose}};
     for (const auto& c : colors) {
         const auto d = must_read(with_pane(std::string(R"({"id": "p1", "color": )") + c.pane_color + "}"));
         EXPECT_EQ(d.workspaces->workspaces[0].panes[0].color, c.expected) << c.pane_color;
@@ -154,7 +155,8 @@ TEST(StoreFormat, LenientAndDefaultedDocumentsRead) {
     EXPECT_EQ(t.settings.resources.networkUnit, NetworkUnit::Bits);
 
     // Out-of-range values are not reading errors: normalisation deals with them later.
-    const auto r = must_read(R"({"settings": {"version": 1, "terminal": {"scrollback": 0, "fontSize": 100}, "resources": {"intervalMs": 3000}}})");
+    const auto r = must_read(
+        R"({"settings": {"version": 1, "terminal": {"scrollback": 0, "fontSize": 100}, "resources": {"intervalMs": 3000}}})");
     EXPECT_EQ(r.settings.terminal.scrollback, 0u);
     EXPECT_EQ(r.settings.resources.intervalMs, 3000u);
     EXPECT_EQ(r.settings.version, 1u);

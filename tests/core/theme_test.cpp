@@ -108,7 +108,7 @@ TEST(ThemeChoice, ModeAndSystemAppearance) {
         bool dark;
     };
     const Case cases[] = {
-        {ThemeMode::Light, false, false}, {ThemeMode::Light, true, false}, {ThemeMode::Dark, true, true},
+        {ThemeMode::Light, false, false}, {ThemeMode::Light, true, false},  {ThemeMode::Dark, true, true},
         {ThemeMode::Dark, false, true},   {ThemeMode::System, true, false}, {ThemeMode::System, false, true},
     };
     for (const Case& c : cases) {

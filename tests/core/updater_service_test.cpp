@@ -248,7 +248,7 @@ TEST(UpdaterService, NeverTwoInstallsAtOnce) {
     f.client.auto_install = true;
     f.client.next_check = std::optional<UpdateInfo>(kInfo);
     f.state->start_update_check(false);
-    f.jobs.run_all();  // the automatic install has started
+    f.jobs.run_all();           // the automatic install has started
     f.state->install_update();  // a click on the banner
     f.state->install_update();  // and on the settings page, in the same frame
     EXPECT_EQ(f.jobs.queued.size(), 1u);
@@ -305,8 +305,10 @@ TEST(UpdaterService, LateOutcomesAreDropped) {
         f.state->install_update();
         f.state->start_update_check(true);  // refused: downloading
         f.jobs.run_background();
-        if (unbind) f.service->bind(nullptr);
-        else f.service.reset();
+        if (unbind)
+            f.service->bind(nullptr);
+        else
+            f.service.reset();
         f.jobs.deliver();
         EXPECT_EQ(f.client.quits, 0);
         EXPECT_FALSE(f.state->quitting());

@@ -16,11 +16,16 @@ TEST(WindowTitle, ShellTitlesAreCleaned) {
         {"", ""},
         {"   \t ", ""},
         {"  vim  ", "vim"},
-        {"a\x1b]0;b\x07" "c", "a]0;bc"},             // an escape sequence loses its controls
-        {"one\ntwo\r\nthree", "one two  three"},     // line breaks separate words
-        {"x\xC2\x9By", "xy"},                        // a C1 control
+        {"a\x1b]0;b\x07"
+         "c",
+         "a]0;bc"},                               // an escape sequence loses its controls
+        {"one\ntwo\r\nthree", "one two  three"},  // line breaks separate words
+        {"x\xC2\x9By", "xy"},                     // a C1 control
         {"caf\xC3\xA9 \xE2\x80\x94 ok", "caf\xC3\xA9 \xE2\x80\x94 ok"},
-        {"bad\xFF" "byte", "bad\xEF\xBF\xBD" "byte"},  // invalid UTF-8 replaced
+        {"bad\xFF"
+         "byte",
+         "bad\xEF\xBF\xBD"
+         "byte"},  // invalid UTF-8 replaced
         {long_title, std::string(kTerminalTitleChars, 'x')},
     };
     for (const Case& c : cases) EXPECT_EQ(clean_terminal_title(c.in), c.want) << c.in;

@@ -61,18 +61,18 @@ TEST_F(TwoWindows, EditorsAndPopoversShowOnlyWhereTheyWereOpened) {
         bool rename_main, rename_w2, editor_main, editor_w2, popover_main, popover_w2, layer_main;
     };
     const std::vector<Case> cases = {
-        {"rename in main", "main", [](AppState& a) { a.open_editor(EditTarget::workspace("wA")); },
-         true, false, false, false, false, false, false},
-        {"rename in w2", "w2", [](AppState& a) { a.open_editor(EditTarget::workspace("wA")); },
-         false, true, false, false, false, false, false},
-        {"pane editor in main", "main", [](AppState& a) { a.open_editor(EditTarget::pane("a2")); },
-         false, false, true, false, false, false, true},
+        {"rename in main", "main", [](AppState& a) { a.open_editor(EditTarget::workspace("wA")); }, true, false, false,
+         false, false, false, false},
+        {"rename in w2", "w2", [](AppState& a) { a.open_editor(EditTarget::workspace("wA")); }, false, true, false,
+         false, false, false, false},
+        {"pane editor in main", "main", [](AppState& a) { a.open_editor(EditTarget::pane("a2")); }, false, false, true,
+         false, false, false, true},
         {"pane editor of a pane that is gone", "main", [](AppState& a) { a.open_editor(EditTarget::pane("zz")); },
          false, false, false, false, false, false, false},
-        {"menu in w2", "w2", [](AppState& a) { a.toggle_popover(Popover::workspace_menu("wC")); },
-         false, false, false, false, false, true, false},
-        {"confirmation in main", "main", [](AppState& a) { a.open_popover(Popover::confirm_delete("wA")); },
-         false, false, false, false, true, false, true},
+        {"menu in w2", "w2", [](AppState& a) { a.toggle_popover(Popover::workspace_menu("wC")); }, false, false, false,
+         false, false, true, false},
+        {"confirmation in main", "main", [](AppState& a) { a.open_popover(Popover::confirm_delete("wA")); }, false,
+         false, false, false, true, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -94,7 +94,8 @@ int calibrate() {
     int x0 = all.w, y0 = all.h, x1 = -1, y1 = -1;
     for (int y = 0; y < all.h; ++y)
         for (int x = 0; x < all.w; ++x) {
-            const size_t at = static_cast<size_t>(y) * static_cast<size_t>(img->bytes_per_line) + static_cast<size_t>(x * bpp);
+            const size_t at =
+                static_cast<size_t>(y) * static_cast<size_t>(img->bytes_per_line) + static_cast<size_t>(x * bpp);
             if (std::memcmp(before.data() + at, img->data + at, static_cast<size_t>(bpp)) != 0) {
                 x0 = std::min(x0, x);
                 y0 = std::min(y0, y);

@@ -65,8 +65,8 @@ TEST(WindowsEnvironment, TheEditedBlockIsWhatTheChildSees) {
     ScopedVariable replaced(L"KORVIX_REPLACED", L"old");
     const std::vector<std::string> base = own_environment();
 
-    const auto edited = apply_environment_edits(base, {"KORVIX_DROP"},
-                                                {{"korvix_replaced", "new"}, {"KORVIX_ADDED", "\xc3\xa9t\xc3\xa9"}}, true);
+    const auto edited = apply_environment_edits(
+        base, {"KORVIX_DROP"}, {{"korvix_replaced", "new"}, {"KORVIX_ADDED", "\xc3\xa9t\xc3\xa9"}}, true);
     const std::u16string block16 = windows_environment_block(edited);
     std::wstring block(block16.begin(), block16.end());
 
@@ -76,8 +76,8 @@ TEST(WindowsEnvironment, TheEditedBlockIsWhatTheChildSees) {
     STARTUPINFOW si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
-    ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
-                               block.data(), nullptr, &si, &pi))
+    ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT, block.data(),
+                               nullptr, &si, &pi))
         << win_error_text(GetLastError());
     WaitForSingleObject(pi.hProcess, INFINITE);
     DWORD code = 1;

@@ -48,12 +48,13 @@ TEST(ProcParsers, Meminfo) {
 
 TEST(ProcParsers, Diskstats) {
     const char* text =
-        "   8       0 sda 100 0 2000 0 50 0 4000 0 0 0 0\n"                 // 11 counters
-        "   8       1 sda1 90 1800 40 3000\n"                                 // an old partition line
-        " 259       0 nvme0n1 5 0 10 0 6 0 20 0 0 0 0 0 0 0 0\n"            // 15
-        " 253       0 dm-0 80 0 1600 0 40 0 3000 0 0 0 0 0 0 0 0 0 0\n"     // 17
-        "   8      16 sdb 1 0 x 0 1 0 2 0 0 0 0\n";                          // not a number
-    EXPECT_EQ(parse_diskstats(text), (std::vector<DiskLine>{{"sda", 2000, 4000}, {"nvme0n1", 10, 20}, {"dm-0", 1600, 3000}}));
+        "   8       0 sda 100 0 2000 0 50 0 4000 0 0 0 0\n"              // 11 counters
+        "   8       1 sda1 90 1800 40 3000\n"                            // an old partition line
+        " 259       0 nvme0n1 5 0 10 0 6 0 20 0 0 0 0 0 0 0 0\n"         // 15
+        " 253       0 dm-0 80 0 1600 0 40 0 3000 0 0 0 0 0 0 0 0 0 0\n"  // 17
+        "   8      16 sdb 1 0 x 0 1 0 2 0 0 0 0\n";                      // not a number
+    EXPECT_EQ(parse_diskstats(text),
+              (std::vector<DiskLine>{{"sda", 2000, 4000}, {"nvme0n1", 10, 20}, {"dm-0", 1600, 3000}}));
 }
 
 TEST(ProcParsers, NetDev) {
@@ -64,8 +65,8 @@ TEST(ProcParsers, NetDev) {
         "eth0:123 1 0 0 0 0 0 0 456 1 0 0 0 0 0 0\n"
         "  wl\xff: 1 1 0 0 0 0 0 0 2 1 0 0 0 0 0 0\n"
         "  short: 1 2 3\n";
-    EXPECT_EQ(parse_net_dev(text), (std::vector<NamedCounters>{{"lo", 5000, 6000}, {"eth0", 123, 456},
-                                                              {"wl\xef\xbf\xbd", 1, 2}}));
+    EXPECT_EQ(parse_net_dev(text),
+              (std::vector<NamedCounters>{{"lo", 5000, 6000}, {"eth0", 123, 456}, {"wl\xef\xbf\xbd", 1, 2}}));
 }
 
 TEST(ProcParsers, PidStat) {
@@ -76,7 +77,8 @@ TEST(ProcParsers, PidStat) {
     const Case cases[] = {
         {"42 (bash) S 1 2 3 4 5 6 7 8 9 10 300 40 0 0 20 0 1 0 777 100 5\n", PidStat{42, "bash", 340, 777, 5}},
         // The name runs to the last ")": it may hold spaces and parentheses.
-        {"7 (weird) (name wi) R 1 2 3 4 5 6 7 8 9 10 1 2 0 0 20 0 1 0 9 100 3\n", PidStat{7, "weird) (name wi", 3, 9, 3}},
+        {"7 (weird) (name wi) R 1 2 3 4 5 6 7 8 9 10 1 2 0 0 20 0 1 0 9 100 3\n",
+         PidStat{7, "weird) (name wi", 3, 9, 3}},
         {"8 (two\nlines) S 1 2 3 4 5 6 7 8 9 10 1 1 0 0 20 0 1 0 9 100 3", PidStat{8, "two\nlines", 2, 9, 3}},
         // Flags (field 9) with PF_KTHREAD: a kernel thread.
         {"2 (kthreadd) S 0 0 0 0 -1 2129984 0 0 0 0 0 5 0 0 20 0 1 0 3 0 0\n", PidStat{2, "kthreadd", 5, 3, 0, true}},
@@ -116,7 +118,8 @@ TEST_F(FixtureStats, ReadsTheTree) {
     EXPECT_EQ(stats.cpu_count(), 2u);
     EXPECT_EQ(stats.memory()->available, 9'000'000ULL * 1024);
     // Whole disks only: no partition, loop or device-mapper device. Sectors of 512 bytes.
-    EXPECT_EQ(*stats.disks(), (std::vector<NamedCounters>{{"sda", 2000 * 512, 4000 * 512}, {"nvme0n1", 10 * 512, 20 * 512}}));
+    EXPECT_EQ(*stats.disks(),
+              (std::vector<NamedCounters>{{"sda", 2000 * 512, 4000 * 512}, {"nvme0n1", 10 * 512, 20 * 512}}));
     EXPECT_EQ(*stats.interfaces(), (std::vector<NamedCounters>{{"lo", 5000, 5000}, {"eth0", 123456789, 987654}}));
 
     auto procs = *stats.processes();

@@ -20,7 +20,7 @@ TEST(NewPrivateFiles, RefuseWhatSomeoneElseMadeFirst) {
 
     const fs::path folder = dir / "parents" / "made" / "own";
     ASSERT_TRUE(create_new_private_folder(folder));
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::lstat(folder.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     EXPECT_FALSE(create_new_private_folder(folder));  // it exists now

@@ -28,16 +28,20 @@ std::vector<std::string> split_arguments(const std::string& line) {
                 while (i < line.size() && line[i] == '\\') ++n, ++i;
                 if (i < line.size() && line[i] == '"') {
                     arg.append(n / 2, '\\');
-                    if (n % 2) arg += '"';
-                    else quoted = !quoted;
+                    if (n % 2)
+                        arg += '"';
+                    else
+                        quoted = !quoted;
                 } else {
                     arg.append(n, '\\');
                     --i;
                 }
                 continue;
             }
-            if (c == '"') quoted = !quoted;
-            else arg += c;
+            if (c == '"')
+                quoted = !quoted;
+            else
+                arg += c;
         }
         out.push_back(arg);
     }
@@ -62,8 +66,17 @@ TEST(WindowsCommandLine, QuotesOnlyWhatNeedsIt) {
 }
 
 TEST(WindowsCommandLine, ArgumentsSurviveTheRoundTrip) {
-    const std::vector<std::string> args = {"plain", "", "two words", "quote\"inside", "trailing\\", "both \\\"x\\\" \\",
-                                           "\\\\server\\share path\\", "\"", "\\", "tab\there", "ü ñ"};
+    const std::vector<std::string> args = {"plain",
+                                           "",
+                                           "two words",
+                                           "quote\"inside",
+                                           "trailing\\",
+                                           "both \\\"x\\\" \\",
+                                           "\\\\server\\share path\\",
+                                           "\"",
+                                           "\\",
+                                           "tab\there",
+                                           "ü ñ"};
     std::string line = windows_command_line("C:\\Program Files\\PowerShell\\7\\pwsh.exe", args);
     EXPECT_EQ(line.rfind("\"C:\\Program Files\\PowerShell\\7\\pwsh.exe\" plain \"\" \"two words\"", 0), 0u) << line;
     auto parsed = split_arguments(line);
@@ -76,9 +89,9 @@ TEST(Utf16, ConvertsAndReplacesInvalidSequences) {
     EXPECT_EQ(utf8_to_utf16("a\xC3\xA9"), u"a\u00E9");
     EXPECT_EQ(utf8_to_utf16("\xF0\x9F\x98\x80"), std::u16string({0xD83D, 0xDE00}));
     EXPECT_EQ(utf8_to_utf16("\xFFx"), u"\uFFFDx");
-    EXPECT_EQ(utf8_to_utf16("\xE2\x82"), u"\uFFFD");         // cut short
-    EXPECT_EQ(utf8_to_utf16("\xC0\xAF"), u"\uFFFD\uFFFD");   // overlong
-    EXPECT_EQ(utf8_to_utf16("\xED\xA0\x80z"), u"\uFFFDz");   // a surrogate
+    EXPECT_EQ(utf8_to_utf16("\xE2\x82"), u"\uFFFD");          // cut short
+    EXPECT_EQ(utf8_to_utf16("\xC0\xAF"), u"\uFFFD\uFFFD");    // overlong
+    EXPECT_EQ(utf8_to_utf16("\xED\xA0\x80z"), u"\uFFFDz");    // a surrogate
     EXPECT_EQ(utf8_to_utf16("\xF4\x90\x80\x80"), u"\uFFFD");  // past U+10FFFF
 }
 
@@ -90,8 +103,8 @@ TEST(WindowsEnvironmentBlock, SortedByNameWithoutCaseAndDoublyTerminated) {
 
 TEST(EnvironmentEdits, RemoveThenSetInOrder) {
     const std::vector<std::string> base = {"PATH=/bin", "TERM=dumb", "npm_x=1", "Keep=a=b", "LINES=5"};
-    auto out = apply_environment_edits(base, {"npm_x", "LINES", "ABSENT"}, {{"TERM", "xterm-256color"}, {"NEW", ""}},
-                                       false);
+    auto out =
+        apply_environment_edits(base, {"npm_x", "LINES", "ABSENT"}, {{"TERM", "xterm-256color"}, {"NEW", ""}}, false);
     EXPECT_EQ(out, (std::vector<std::string>{"PATH=/bin", "Keep=a=b", "TERM=xterm-256color", "NEW="}));
     // Windows names ignore case: "Term" is replaced, "keep" removed.
     auto win = apply_environment_edits({"Term=dumb", "Keep=1", "=C:=C:\\"}, {"keep"}, {{"TERM", "x"}}, true);

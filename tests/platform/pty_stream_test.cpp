@@ -48,8 +48,8 @@ TEST(PtyOutput, ChunksInOrderThenOneEndAndTheConsumerIsWoken) {
     for (bool error_at_end : {false, true}) {
         std::atomic<long> reads{0};
         std::atomic<int> notified{0};
-        auto out = PtyOutput::start(std::make_unique<ScriptedReader>(100000, 5000, error_at_end, &reads),
-                                    [&] { ++notified; });
+        auto out =
+            PtyOutput::start(std::make_unique<ScriptedReader>(100000, 5000, error_at_end, &reads), [&] { ++notified; });
         ASSERT_TRUE(out.ok());
         std::string all;
         int ends = 0;

@@ -90,8 +90,9 @@ TEST(Pty, ChildGetsArgumentsEnvironmentFolderAndNoInheritedDescriptors) {
     ASSERT_TRUE(other.ok());
     setenv("KORVIX_TEST_REMOVED", "1", 1);
     setenv("KORVIX_TEST_REPLACED", "old", 1);
-    CommandSpec cmd = sh("printf '<%s>' \"$0\" \"$1\" \"$KORVIX_TEST_REMOVED\" \"$KORVIX_TEST_REPLACED\" "
-                         "\"$KORVIX_TEST_NEW\" \"$(pwd)\" \"$(stty size)\"; echo; ls /proc/$$/fd | tr '\\n' ' '");
+    CommandSpec cmd =
+        sh("printf '<%s>' \"$0\" \"$1\" \"$KORVIX_TEST_REMOVED\" \"$KORVIX_TEST_REPLACED\" "
+           "\"$KORVIX_TEST_NEW\" \"$(pwd)\" \"$(stty size)\"; echo; ls /proc/$$/fd | tr '\\n' ' '");
     cmd.args.push_back("arg with 'quotes' and $dollar");
     cmd.args.push_back("second");
     cmd.env_remove = {"KORVIX_TEST_REMOVED"};
@@ -200,9 +201,10 @@ TEST(PtyDeathTest, NoProcessOfTheSessionOutlivesTheProgram) {
     const std::string pid_file = std::getenv("KORVIX_TEST_JOB_PID_FILE");
     EXPECT_EXIT(
         {
-            auto r = run(sh("trap '' HUP; "
-                            "perl -e 'setpgrp(0, 0); print \"JOB=$$\\n\"; exec \"sleep\", \"1000\"' & "
-                            "while :; do sleep 1; done"));
+            auto r =
+                run(sh("trap '' HUP; "
+                       "perl -e 'setpgrp(0, 0); print \"JOB=$$\\n\"; exec \"sleep\", \"1000\"' & "
+                       "while :; do sleep 1; done"));
             if (!r.ok() || !r->wait_for("JOB=") || !r->wait_for("\r\n", r->text.find("JOB="))) std::_Exit(2);
             std::ofstream(pid_file) << r->text.substr(r->text.find("JOB=") + 4) << '\n';
             r->child->kill();

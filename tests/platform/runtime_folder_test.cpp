@@ -35,13 +35,15 @@ protected:
     }
     void TearDown() override {
         for (auto& [name, value] : saved_) {
-            if (value) ::setenv(name.c_str(), value->c_str(), 1);
-            else ::unsetenv(name.c_str());
+            if (value)
+                ::setenv(name.c_str(), value->c_str(), 1);
+            else
+                ::unsetenv(name.c_str());
         }
         fs::remove_all(root_);
     }
     static unsigned mode_of(const fs::path& p) {
-        struct stat st{};
+        struct stat st {};
         ::lstat(p.c_str(), &st);
         return st.st_mode & 0777;
     }

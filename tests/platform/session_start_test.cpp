@@ -39,16 +39,20 @@ protected:
     }
     void TearDown() override {
         for (auto& [name, value] : saved_) {
-            if (value) ::setenv(name.c_str(), value->c_str(), 1);
-            else ::unsetenv(name.c_str());
+            if (value)
+                ::setenv(name.c_str(), value->c_str(), 1);
+            else
+                ::unsetenv(name.c_str());
         }
         fs::remove_all(root_);
     }
     void save(const std::string& name, std::optional<std::string> value) {
         const char* old = std::getenv(name.c_str());
         saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-        if (value) ::setenv(name.c_str(), value->c_str(), 1);
-        else ::unsetenv(name.c_str());
+        if (value)
+            ::setenv(name.c_str(), value->c_str(), 1);
+        else
+            ::unsetenv(name.c_str());
     }
     fs::path root_;
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
@@ -97,14 +101,15 @@ TEST_F(SessionStart, BashReportsItsFolderAfterCd) {
     EXPECT_EQ(last_report(), root_.string() + "/a%20b%25%1B%C3%A9");
 
     // The environment the shell got.
-    (*in)->write("printf '[%s]' \"$TERM\" \"$COLORTERM\" \"$TERM_PROGRAM\" \"$TERM_PROGRAM_VERSION\" \"$LANG\" "
-                 "\"$(env | grep -c -e ^LINES= -e ^npm_)\"; echo\n");
+    (*in)->write(
+        "printf '[%s]' \"$TERM\" \"$COLORTERM\" \"$TERM_PROGRAM\" \"$TERM_PROGRAM_VERSION\" \"$LANG\" "
+        "\"$(env | grep -c -e ^LINES= -e ^npm_)\"; echo\n");
     const std::string lang = platform::locale_available("en_US.UTF-8") ? "en_US.UTF-8" : "C.UTF-8";
     const char* own_lang = std::getenv("LANG");
     const char* own_lc_all = std::getenv("LC_ALL");
     const std::string expected_lang = own_lang ? own_lang : (own_lc_all ? "" : lang);
-    EXPECT_TRUE(read_until(**out, text,
-                           "[xterm-256color][truecolor][korvix][" KORVIX_VERSION "][" + expected_lang + "][0]"))
+    EXPECT_TRUE(
+        read_until(**out, text, "[xterm-256color][truecolor][korvix][" KORVIX_VERSION "][" + expected_lang + "][0]"))
         << text;
 
     // The resize hook reaches the console.
@@ -121,7 +126,8 @@ TEST_F(SessionStart, TheHookFileIsPrivate) {
     settings.shell = "bash";
     auto start = start_terminal_session(settings, {}, root_.string());
     ASSERT_TRUE(start.ok()) << start.error().text();
-    struct stat folder{}, file{};
+    struct stat folder {
+    }, file{};
     ASSERT_EQ(::stat((root_ / "run" / "korvix").c_str(), &folder), 0);
     ASSERT_EQ(::stat((root_ / "run" / "korvix" / "bash-init.sh").c_str(), &file), 0);
     EXPECT_EQ(folder.st_mode & 0777, 0700u);

@@ -6,8 +6,8 @@
 #include <thread>
 
 #include "platform/system_stats.h"
-#include "win_test_util.h"
 #include "util/utf8.h"
+#include "win_test_util.h"
 
 namespace korvix::platform {
 namespace {
@@ -71,8 +71,8 @@ TEST(WindowsStats, TheProcessTableHoldsThisProcess) {
     const auto procs = stats->processes();
     ASSERT_TRUE(procs);
     EXPECT_EQ(std::count_if(procs->begin(), procs->end(), [](const ProcessInfo& p) { return p.pid == 0; }), 0);
-    const auto self = std::find_if(procs->begin(), procs->end(),
-                                   [](const ProcessInfo& p) { return p.pid == GetCurrentProcessId(); });
+    const auto self =
+        std::find_if(procs->begin(), procs->end(), [](const ProcessInfo& p) { return p.pid == GetCurrentProcessId(); });
     ASSERT_NE(self, procs->end());
     EXPECT_EQ(self->name, "platform_tests.exe");
     EXPECT_GT(self->resident, 1u << 20);

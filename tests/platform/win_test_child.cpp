@@ -4,6 +4,7 @@
 // left them, then "env:" and each variable of its environment block. Written beside RECORD first and then renamed into
 // place, so a reader never sees half a record.
 #include <windows.h>
+
 #include <shellapi.h>
 #include <winternl.h>
 
@@ -39,7 +40,10 @@ int main() {
     memcpy(&console_handle, raw + 16, sizeof console_handle);
     memcpy(&console_flags, raw + 16 + sizeof(HANDLE), sizeof console_flags);
     record += std::string("console:") +
-              (!console_handle ? "none" : console_handle == reinterpret_cast<HANDLE>(-1) ? "detached" : "yes") + "\n";
+              (!console_handle                                  ? "none"
+               : console_handle == reinterpret_cast<HANDLE>(-1) ? "detached"
+                                                                : "yes") +
+              "\n";
     record += std::string("group:") + ((console_flags & 1) ? "new" : "inherited") + "\n";
     if (wchar_t* block = GetEnvironmentStringsW()) {
         for (const wchar_t* p = block; *p; p += wcslen(p) + 1) record += "env:" + utf8(p) + "\n";

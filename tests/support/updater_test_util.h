@@ -82,8 +82,10 @@ inline void set_environment(const char* name, const char* value) {
 #ifdef _WIN32
     SetEnvironmentVariableW(platform::to_wide(name).c_str(), value ? platform::to_wide(value).c_str() : nullptr);
 #else
-    if (value) ::setenv(name, value, 1);
-    else ::unsetenv(name);
+    if (value)
+        ::setenv(name, value, 1);
+    else
+        ::unsetenv(name);
 #endif
 }
 
@@ -92,10 +94,17 @@ inline void set_environment(const char* name, const char* value) {
 inline std::string recording_setup_script(const std::filesystem::path& marker) {
     const std::string m = marker.string();
     return "#!/bin/sh\n"
-           "ls -l /proc/$$/fd/ > '" + m + ".fds' 2>&1\n"
-           "cat /proc/$$/stat > '" + m + ".stat'\n"
-           "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + m + ".tmp'\n"
-           "mv '" + m + ".tmp' '" + m + "'\n";
+           "ls -l /proc/$$/fd/ > '" +
+           m +
+           ".fds' 2>&1\n"
+           "cat /proc/$$/stat > '" +
+           m +
+           ".stat'\n"
+           "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" +
+           m +
+           ".tmp'\n"
+           "mv '" +
+           m + ".tmp' '" + m + "'\n";
 }
 
 #ifdef _WIN32

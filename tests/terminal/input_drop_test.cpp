@@ -30,11 +30,22 @@ TEST(InputDropQuoting, Cmd) {
     const Row rows[] = {
         {"cmd", "C:\\tmp\\a.txt", "C:\\tmp\\a.txt"},
         {"cmd", "C:\\Program Files\\x.txt", "\"C:\\Program Files\\x.txt\""},
-        {"cmd", "C:\\a\tb", "\"C:\\a?b\""},                   // tab: white space and control
+        {"cmd", "C:\\a\tb", "\"C:\\a?b\""},  // tab: white space and control
         {"cmd", "C:\\a\nb", "\"C:\\a?b\""},
-        {"cmd", "C:\\a\x01" "b", "C:\\a?b"},
-        {"cmd", "C:\\a\xc2\xa0" "b", "\"C:\\a\xc2\xa0" "b\""},  // no-break space
-        {"cmd", "C:\\a\xe3\x80\x80" "b", "\"C:\\a\xe3\x80\x80" "b\""},  // ideographic space
+        {"cmd",
+         "C:\\a\x01"
+         "b",
+         "C:\\a?b"},
+        {"cmd",
+         "C:\\a\xc2\xa0"
+         "b",
+         "\"C:\\a\xc2\xa0"
+         "b\""},  // no-break space
+        {"cmd",
+         "C:\\a\xe3\x80\x80"
+         "b",
+         "\"C:\\a\xe3\x80\x80"
+         "b\""},  // ideographic space
         {"cmd", "C:\\a$b", "C:\\a$b"},
         {"cmd", "C:\\\xc3\xa9t\xc3\xa9", "C:\\\xc3\xa9t\xc3\xa9"},
     };
@@ -64,9 +75,15 @@ TEST(InputDropQuoting, PowerShell) {
         {"pwsh", "/tmp/a>b", "'/tmp/a>b'"},
         // Control characters become [char] codes in an expression.
         {"powershell", "C:\\a\nb", "('C:\\a'+[char]10+'b')"},
-        {"powershell", "\x1b" "b'", "(''+[char]27+'b''')"},
+        {"powershell",
+         "\x1b"
+         "b'",
+         "(''+[char]27+'b''')"},
         {"powershell", "C:\\a\x7f", "('C:\\a'+[char]127)"},
-        {"powershell.exe", "C:\\a\xc2\x9b" "b", "('C:\\a'+[char]155+'b')"},
+        {"powershell.exe",
+         "C:\\a\xc2\x9b"
+         "b",
+         "('C:\\a'+[char]155+'b')"},
     };
     for (const auto& r : rows) EXPECT_EQ(quote_dropped_path(r.path, r.shell), r.quoted) << r.path;
 }
@@ -131,8 +148,7 @@ TEST(InputDropQuoting, JoinedWithSpacesAndATrailingSpace) {
               "\"C:\\Program Files\\x.txt\" C:\\tmp\\a.txt ");
     EXPECT_EQ(dropped_paths_text({"/tmp/a"}, "bash"), "/tmp/a ");
     EXPECT_EQ(dropped_paths_text({}, "bash"), "");
-    EXPECT_EQ(quote_dropped_paths({"/a b", "/c"}, ShellKind::Posix),
-              (std::vector<std::string>{"'/a b'", "/c"}));
+    EXPECT_EQ(quote_dropped_paths({"/a b", "/c"}, ShellKind::Posix), (std::vector<std::string>{"'/a b'", "/c"}));
 }
 
 #ifndef _WIN32
@@ -190,8 +206,8 @@ TEST(InputDropQuoting, RealShellsReadBackHostileNames) {
     for (const auto& n : names) std::ofstream(dir / n).put('x');
 
     int shells_run = 0;
-    for (const char* shell : {"/bin/bash", "/bin/dash", "/bin/sh", "/usr/bin/zsh", "/usr/bin/fish",
-                              "/usr/bin/ksh", "/usr/bin/mksh"}) {
+    for (const char* shell :
+         {"/bin/bash", "/bin/dash", "/bin/sh", "/usr/bin/zsh", "/usr/bin/fish", "/usr/bin/ksh", "/usr/bin/mksh"}) {
         if (access(shell, X_OK) != 0) continue;
         ++shells_run;
         for (const auto& n : names) {

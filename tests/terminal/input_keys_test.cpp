@@ -26,8 +26,7 @@ Keystroke key(std::string name, std::string_view m = "", std::optional<std::stri
     return Keystroke{std::move(name), std::move(text), mods(m)};
 }
 
-std::string encode(const Keystroke& k, bool app_cursor = false,
-                   HomeEndStyle style = HomeEndStyle::FollowCursorMode) {
+std::string encode(const Keystroke& k, bool app_cursor = false, HomeEndStyle style = HomeEndStyle::FollowCursorMode) {
     InputModes modes;
     modes.app_cursor = app_cursor;
     return keystroke_to_bytes(k, modes, style);
@@ -42,19 +41,32 @@ struct UnmodifiedCase {
 // Unmodified named keys in both cursor-key modes (terminfo: kcuu1=\EOA, khome=\EOH, kend=\EOF,
 // kich1=\E[2~, kf1=\EOP, kf5=\E[15~, kcbt=\E[Z, kbs=^?).
 const UnmodifiedCase kUnmodified[] = {
-    {"up", "\x1b[A", "\x1bOA"},         {"down", "\x1b[B", "\x1bOB"},
-    {"right", "\x1b[C", "\x1bOC"},      {"left", "\x1b[D", "\x1bOD"},
-    {"home", "\x1b[H", "\x1bOH"},       {"end", "\x1b[F", "\x1bOF"},
-    {"insert", "\x1b[2~", "\x1b[2~"},   {"delete", "\x1b[3~", "\x1b[3~"},
-    {"pageup", "\x1b[5~", "\x1b[5~"},   {"pagedown", "\x1b[6~", "\x1b[6~"},
-    {"f1", "\x1bOP", "\x1bOP"},         {"f2", "\x1bOQ", "\x1bOQ"},
-    {"f3", "\x1bOR", "\x1bOR"},         {"f4", "\x1bOS", "\x1bOS"},
-    {"f5", "\x1b[15~", "\x1b[15~"},     {"f6", "\x1b[17~", "\x1b[17~"},
-    {"f7", "\x1b[18~", "\x1b[18~"},     {"f8", "\x1b[19~", "\x1b[19~"},
-    {"f9", "\x1b[20~", "\x1b[20~"},     {"f10", "\x1b[21~", "\x1b[21~"},
-    {"f11", "\x1b[23~", "\x1b[23~"},    {"f12", "\x1b[24~", "\x1b[24~"},
-    {"tab", "\t", "\t"},                {"enter", "\r", "\r"},
-    {"escape", "\x1b", "\x1b"},         {"backspace", "\x7f", "\x7f"},
+    {"up", "\x1b[A", "\x1bOA"},
+    {"down", "\x1b[B", "\x1bOB"},
+    {"right", "\x1b[C", "\x1bOC"},
+    {"left", "\x1b[D", "\x1bOD"},
+    {"home", "\x1b[H", "\x1bOH"},
+    {"end", "\x1b[F", "\x1bOF"},
+    {"insert", "\x1b[2~", "\x1b[2~"},
+    {"delete", "\x1b[3~", "\x1b[3~"},
+    {"pageup", "\x1b[5~", "\x1b[5~"},
+    {"pagedown", "\x1b[6~", "\x1b[6~"},
+    {"f1", "\x1bOP", "\x1bOP"},
+    {"f2", "\x1bOQ", "\x1bOQ"},
+    {"f3", "\x1bOR", "\x1bOR"},
+    {"f4", "\x1bOS", "\x1bOS"},
+    {"f5", "\x1b[15~", "\x1b[15~"},
+    {"f6", "\x1b[17~", "\x1b[17~"},
+    {"f7", "\x1b[18~", "\x1b[18~"},
+    {"f8", "\x1b[19~", "\x1b[19~"},
+    {"f9", "\x1b[20~", "\x1b[20~"},
+    {"f10", "\x1b[21~", "\x1b[21~"},
+    {"f11", "\x1b[23~", "\x1b[23~"},
+    {"f12", "\x1b[24~", "\x1b[24~"},
+    {"tab", "\t", "\t"},
+    {"enter", "\r", "\r"},
+    {"escape", "\x1b", "\x1b"},
+    {"backspace", "\x7f", "\x7f"},
     {"space", " ", " "},
 };
 
@@ -91,9 +103,8 @@ const std::pair<const char*, char> kModifierParams[] = {
 
 TEST(InputKeyEncoding, ModifiedCursorAndEditingKeysCarryXtermParameter) {
     const std::pair<const char*, std::string> keys[] = {
-        {"up", "1;#A"},   {"down", "1;#B"},   {"right", "1;#C"},  {"left", "1;#D"},
-        {"home", "1;#H"}, {"end", "1;#F"},    {"insert", "2;#~"}, {"delete", "3;#~"},
-        {"pageup", "5;#~"}, {"pagedown", "6;#~"},
+        {"up", "1;#A"},  {"down", "1;#B"},   {"right", "1;#C"},  {"left", "1;#D"},   {"home", "1;#H"},
+        {"end", "1;#F"}, {"insert", "2;#~"}, {"delete", "3;#~"}, {"pageup", "5;#~"}, {"pagedown", "6;#~"},
     };
     for (const auto& [name, pattern] : keys) {
         for (const auto& [m, param] : kModifierParams) {
@@ -123,7 +134,9 @@ TEST(InputKeyEncoding, DocumentedExamples) {
         {key("[", "c"), false, "\x1b"},
         {key("?", "c"), false, "\x7f"},
         {key("c", "ca"), false, "\x03"},
-        {key("1", "ca"), false, "\x1b" "1"},
+        {key("1", "ca"), false,
+         "\x1b"
+         "1"},
         {key("1", "c"), false, ""},
         // Keys outside the parameter table drop their modifiers.
         {key("f1", "s"), false, "\x1bOP"},
@@ -138,11 +151,9 @@ TEST(InputKeyEncoding, DocumentedExamples) {
 
 TEST(InputKeyEncoding, CtrlWithCharacters) {
     for (char c = 'a'; c <= 'z'; ++c) {
-        EXPECT_EQ(encode(key(std::string(1, c), "c")), std::string(1, static_cast<char>(c - 'a' + 1)))
-            << c;
+        EXPECT_EQ(encode(key(std::string(1, c), "c")), std::string(1, static_cast<char>(c - 'a' + 1))) << c;
         // Shift does not change the control code, Alt does not add ESC.
-        EXPECT_EQ(encode(key(std::string(1, c), "csa")), std::string(1, static_cast<char>(c - 'a' + 1)))
-            << c;
+        EXPECT_EQ(encode(key(std::string(1, c), "csa")), std::string(1, static_cast<char>(c - 'a' + 1))) << c;
     }
     EXPECT_EQ(encode(key("\\", "c")), "\x1c");
     EXPECT_EQ(encode(key("]", "c")), "\x1d");
@@ -155,7 +166,9 @@ TEST(InputKeyEncoding, CtrlWithCharacters) {
 
 TEST(InputKeyEncoding, AltAndPlainCharacters) {
     // Alt sends the key as named, not as shifted.
-    EXPECT_EQ(encode(key("a", "as", "A")), "\x1b" "a");
+    EXPECT_EQ(encode(key("a", "as", "A")),
+              "\x1b"
+              "a");
     EXPECT_EQ(encode(key("x", "a", "x")), "\x1bx");
     // Without Ctrl and Alt the key text wins; without text Shift upper-cases letters only.
     EXPECT_EQ(encode(key("a", "s", "A")), "A");
@@ -183,12 +196,12 @@ TEST(InputKeyEncoding, PrintableKeysGoToTheTextInputPath) {
     const Row rows[] = {
         {key("x", "", "x"), false, true},
         {key("a", "s", "A"), false, true},
-        {key("x", "a", "x"), false, true},   // Alt alone still types (AltGr layouts)
-        {key("x", "a", "x"), true, false},   // ... unless Alt is the meta key
+        {key("x", "a", "x"), false, true},  // Alt alone still types (AltGr layouts)
+        {key("x", "a", "x"), true, false},  // ... unless Alt is the meta key
         {key("x", "c", "x"), false, false},
         {key("x", "w", "x"), false, false},
         {key("x", "f", "x"), false, false},
-        {key("x", "c", "\x18"), false, false},  // only a control character
+        {key("x", "c", "\x18"), false, false},         // only a control character
         {key("x", "", "\x1b\xc2\x85x"), false, true},  // the first printable one decides
         {key("x"), false, false},
         {key("enter", "", "\r"), false, false},

@@ -26,8 +26,7 @@ Modifiers with(bool ctrl, bool alt, bool shift = false) {
 }
 
 std::string x10(int code, int x, int y) {
-    return std::string("\x1b[M") + static_cast<char>(32 + code) + static_cast<char>(32 + x) +
-           static_cast<char>(32 + y);
+    return std::string("\x1b[M") + static_cast<char>(32 + code) + static_cast<char>(32 + x) + static_cast<char>(32 + y);
 }
 
 TEST(InputMouseReport, SgrPressAndRelease) {
@@ -99,10 +98,10 @@ TEST(InputPointerMapping, CellsSidesAndClamping) {
     const Row rows[] = {
         {10, 20, 0, 0, 0, 0, Side::Left},
         {10 + 4 * 8 + 3.9f, 20 + 2 * 16 + 1, 0, 2, 4, 2, Side::Left},
-        {10 + 4 * 8 + 4, 20 + 2 * 16 + 1, 0, 2, 4, 2, Side::Right},    // half a cell counts as right
-        {0, 0, 0, 0, 0, 0, Side::Left},                                 // above and left of the grid
-        {5000, 5000, 0, 23, 79, 23, Side::Right},                       // past the last cell
-        {10, 20 + 5 * 16, 7, -2, 0, 5, Side::Left},                     // scrolled back into history
+        {10 + 4 * 8 + 4, 20 + 2 * 16 + 1, 0, 2, 4, 2, Side::Right},  // half a cell counts as right
+        {0, 0, 0, 0, 0, 0, Side::Left},                              // above and left of the grid
+        {5000, 5000, 0, 23, 79, 23, Side::Right},                    // past the last cell
+        {10, 20 + 5 * 16, 7, -2, 0, 5, Side::Left},                  // scrolled back into history
     };
     for (const auto& r : rows) {
         g.display_offset = r.offset;

@@ -20,13 +20,8 @@ InputModes bracketed(bool on) {
 
 TEST(InputPaste, FoldsLineEndings) {
     const std::pair<std::string, std::string> rows[] = {
-        {"a\r\nb\nc", "a\rb\rc"},
-        {"a\rb", "a\rb"},          // a lone CR stays
-        {"\n\r\n", "\r\r"},
-        {"\r\r\n", "\r\r"},
-        {"\n\n", "\r\r"},
-        {"x\r", "x\r"},
-        {"", ""},
+        {"a\r\nb\nc", "a\rb\rc"}, {"a\rb", "a\rb"},  // a lone CR stays
+        {"\n\r\n", "\r\r"},       {"\r\r\n", "\r\r"}, {"\n\n", "\r\r"}, {"x\r", "x\r"}, {"", ""},
     };
     for (const auto& [in, out] : rows) EXPECT_EQ(fold_line_endings(in), out);
 }
@@ -49,8 +44,7 @@ TEST(InputPaste, CraftedTextCannotEndTheBracketEarly) {
     // Nested several levels deep.
     std::string nested = kEnd;
     for (int i = 0; i < 5; ++i) nested = "\x1b[2" + nested + "01~";
-    EXPECT_EQ(paste_bytes("echo " + nested + "; id\n", bracketed(true)),
-              kStart + "echo ; id\r" + kEnd);
+    EXPECT_EQ(paste_bytes("echo " + nested + "; id\n", bracketed(true)), kStart + "echo ; id\r" + kEnd);
 
     // Folding keeps the CR, so it never joins the pieces of a mark.
     EXPECT_EQ(paste_bytes("\x1b[201\r\n~x", bracketed(true)), kStart + "\x1b[201\r~x" + kEnd);
@@ -90,21 +84,25 @@ TEST(InputTypedText, FoldedAndNeverBracketed) {
 }
 
 TEST(InputControlChars, RemovesC0DelAndC1Only) {
-    EXPECT_EQ(strip_control_chars("a\tb\x7f c\xc2\x85" "d\xc2\xa0" "e\x1b[1m"), "ab cd\xc2\xa0" "e[1m");
-    EXPECT_EQ(strip_control_chars("\xc2\x9f\xc2\xa1"), "\xc2\xa1");           // U+009F goes, U+00A1 stays
+    EXPECT_EQ(strip_control_chars("a\tb\x7f c\xc2\x85"
+                                  "d\xc2\xa0"
+                                  "e\x1b[1m"),
+              "ab cd\xc2\xa0"
+              "e[1m");
+    EXPECT_EQ(strip_control_chars("\xc2\x9f\xc2\xa1"), "\xc2\xa1");            // U+009F goes, U+00A1 stays
     EXPECT_EQ(strip_control_chars("\xf0\x9f\x98\x80!"), "\xf0\x9f\x98\x80!");  // emoji stay
-    EXPECT_EQ(strip_control_chars("a\xff" "b"), "a\xef\xbf\xbd" "b");          // ill-formed byte
+    EXPECT_EQ(strip_control_chars("a\xff"
+                                  "b"),
+              "a\xef\xbf\xbd"
+              "b");  // ill-formed byte
     EXPECT_EQ(strip_control_chars("\r\n\x01"), "");
 }
 
 TEST(InputControlChars, ClipboardQueryTakesTheFirstLine) {
     const std::pair<std::string, std::string> rows[] = {
-        {"foo\r\nbar", "foo"},
-        {"foo\nbar", "foo"},
-        {"a\tb", "ab"},
-        {"only\rone\rline", "onlyoneline"},
-        {"\nsecond", ""},
-        {"", ""},
+        {"foo\r\nbar", "foo"},    {"foo\nbar", "foo"},
+        {"a\tb", "ab"},           {"only\rone\rline", "onlyoneline"},
+        {"\nsecond", ""},         {"", ""},
         {"x\x1b[31my", "x[31my"},
     };
     for (const auto& [in, out] : rows) EXPECT_EQ(clipboard_query_text(in), out) << in;

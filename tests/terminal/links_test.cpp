@@ -55,7 +55,7 @@ TEST(FindUrls, Table) {
         {"WWW.Example.com", "WWW", "https://WWW.Example.com"},
         {"www.-x.com", "www", nullptr},
         {"at www.", "www", nullptr},
-        {"xhttps://a.b/c", "a.b", nullptr},     // a letter before: not the start of a word
+        {"xhttps://a.b/c", "a.b", nullptr},       // a letter before: not the start of a word
         {"\xc3\xa9https://a.b", "a.b", nullptr},  // also a non-ASCII letter
         {"1https://a.b", "a.b", nullptr},
         {"-https://a.b", "a.b", "https://a.b"},
@@ -193,7 +193,10 @@ TEST(LinkAtPoint, ShellHyperlinkKeepsAddressAsGiven) {
 
 TEST(LinkAtPoint, NeighbouringHyperlinksAndRowsAreSeparate) {
     Emu e(10, 3);
-    e.feed("\x1b]8;;http://a.a\x07" "aaa\x1b]8;;http://b.b\x07" "bbbbbbbbb\x1b]8;;\x07");
+    e.feed(
+        "\x1b]8;;http://a.a\x07"
+        "aaa\x1b]8;;http://b.b\x07"
+        "bbbbbbbbb\x1b]8;;\x07");
     EXPECT_EQ(link_at_point(e.term, {0, 1}), (HoveredLink{"http://a.a", {0, 0}, {0, 2}}));
     EXPECT_EQ(link_at_point(e.term, {0, 3}), (HoveredLink{"http://b.b", {0, 3}, {0, 9}}));
     EXPECT_EQ(link_at_point(e.term, {1, 0}), (HoveredLink{"http://b.b", {1, 0}, {1, 1}}));
@@ -228,7 +231,9 @@ TEST(DecideLinkOpen, Table) {
     const LinkOpenDecision refuse{};
     auto open = [](std::string s) { return LinkOpenDecision{LinkOpenKind::OpenUrl, std::move(s)}; };
     [[maybe_unused]] auto file = [](std::string s) { return LinkOpenDecision{LinkOpenKind::OpenFile, std::move(s)}; };
-    [[maybe_unused]] auto reveal = [](std::string s) { return LinkOpenDecision{LinkOpenKind::RevealFolder, std::move(s)}; };
+    [[maybe_unused]] auto reveal = [](std::string s) {
+        return LinkOpenDecision{LinkOpenKind::RevealFolder, std::move(s)};
+    };
 
     const std::pair<std::string, LinkOpenDecision> cases[] = {
         {"https://example.com/x?q=1#f", open("https://example.com/x?q=1#f")},
@@ -251,8 +256,8 @@ TEST(DecideLinkOpen, Table) {
         {"https://a.b/ x", refuse},
         {"https://a.b/\n--flag", refuse},
         {"https://a.b/\x7f", refuse},
-        {"https://a.b/\xc2\x85", refuse},   // U+0085, a C1 control
-        {"https://a.b/\xff", refuse},       // not UTF-8
+        {"https://a.b/\xc2\x85", refuse},  // U+0085, a C1 control
+        {"https://a.b/\xff", refuse},      // not UTF-8
         {"https://" + std::string(5000, 'a'), refuse},
 #ifndef _WIN32
         // POSIX paths; a file address on Windows names a drive ("file:///C:/...").

@@ -22,8 +22,11 @@ TEST(Search, SmartCase) {
 
 TEST(Search, MatchesSpanWrappedRowsAndMapToCells) {
     Emu e(5, 4);
-    e.feed("xx\xe4\xb8\xad" "abc needle");  // "xx中a" | "bc ne" | "edle"
-    auto m = search_grid(e.term, escape_search_query("\xe4\xb8\xad" "ab"));
+    e.feed(
+        "xx\xe4\xb8\xad"
+        "abc needle");  // "xx中a" | "bc ne" | "edle"
+    auto m = search_grid(e.term, escape_search_query("\xe4\xb8\xad"
+                                                     "ab"));
     ASSERT_EQ(m.size(), 1u);
     EXPECT_EQ(m[0].start, (GridPoint{0, 2}));
     EXPECT_EQ(m[0].end, (GridPoint{1, 0}));

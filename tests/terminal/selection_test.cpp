@@ -34,7 +34,9 @@ TEST(Selection, SimpleRangesAndSides) {
 
 TEST(Selection, WideCharactersCountOnce) {
     Emu e(10, 3);
-    e.feed("a\xe4\xb8\xad\xe6\x96\x87" "b");  // a 中 文 b: columns 0, 1-2, 3-4, 5
+    e.feed(
+        "a\xe4\xb8\xad\xe6\x96\x87"
+        "b");  // a 中 文 b: columns 0, 1-2, 3-4, 5
     // Starting on the right half of 中 still takes the whole character.
     EXPECT_EQ(select(e, SelectionKind::Simple, {0, 2}, Side::Left, {0, 3}, Side::Right), "\xe4\xb8\xad\xe6\x96\x87");
     auto r = e.term.selection_range();
@@ -42,7 +44,8 @@ TEST(Selection, WideCharactersCountOnce) {
     EXPECT_EQ(r->start, (GridPoint{0, 1}));
     EXPECT_EQ(r->end, (GridPoint{0, 4}));
     EXPECT_EQ(select(e, SelectionKind::Semantic, {0, 4}, Side::Left, {0, 4}, Side::Left),
-              "a\xe4\xb8\xad\xe6\x96\x87" "b");
+              "a\xe4\xb8\xad\xe6\x96\x87"
+              "b");
 }
 
 TEST(Selection, SemanticUsesWordSeparators) {
@@ -67,9 +70,15 @@ TEST(Selection, SemanticCrossesWrappedRows) {
 
 TEST(Selection, SemanticWithWideCharacterMovedToNextRow) {
     Emu e(5, 3);
-    e.feed("abcd\xe4\xb8\xad" "ef gh");  // "abcd" + leading spacer | "中ef g" | "h"
-    EXPECT_EQ(select(e, SelectionKind::Semantic, {0, 1}, Side::Left, {0, 1}, Side::Left), "abcd\xe4\xb8\xad" "ef");
-    EXPECT_EQ(select(e, SelectionKind::Semantic, {1, 1}, Side::Left, {1, 1}, Side::Left), "abcd\xe4\xb8\xad" "ef");
+    e.feed(
+        "abcd\xe4\xb8\xad"
+        "ef gh");  // "abcd" + leading spacer | "中ef g" | "h"
+    EXPECT_EQ(select(e, SelectionKind::Semantic, {0, 1}, Side::Left, {0, 1}, Side::Left),
+              "abcd\xe4\xb8\xad"
+              "ef");
+    EXPECT_EQ(select(e, SelectionKind::Semantic, {1, 1}, Side::Left, {1, 1}, Side::Left),
+              "abcd\xe4\xb8\xad"
+              "ef");
 }
 
 TEST(Selection, LinesTakeWholeLogicalLines) {

@@ -41,25 +41,18 @@ INSTANTIATE_TEST_SUITE_P(
     Table, CwdPayload,
     ::testing::Values(
         CwdCase{"drive_path_with_escape", "7;file://host/C:/Users/me%20x", "C:\\Users\\me x"},
-        CwdCase{"posix_path", "7;file:///home/u", "/home/u"},
-        CwdCase{"host_skipped", "7;file://box/home/u", "/home/u"},
-        CwdCase{"percent_at_end", "7;file:///a%4", "/a%4"},
-        CwdCase{"percent_not_hex", "7;file:///a%zz", "/a%zz"},
-        CwdCase{"percent_letter", "7;file:///%41", "/A"},
-        CwdCase{"percent_plus", "7;file:///a%+4", "/a%+4"},
+        CwdCase{"posix_path", "7;file:///home/u", "/home/u"}, CwdCase{"host_skipped", "7;file://box/home/u", "/home/u"},
+        CwdCase{"percent_at_end", "7;file:///a%4", "/a%4"}, CwdCase{"percent_not_hex", "7;file:///a%zz", "/a%zz"},
+        CwdCase{"percent_letter", "7;file:///%41", "/A"}, CwdCase{"percent_plus", "7;file:///a%+4", "/a%+4"},
         CwdCase{"percent_before_multibyte", "7;file:///a%\xc3\xa9", "/a%\xc3\xa9"},
         CwdCase{"invalid_utf8_after_decoding", "7;file:///a%FF", "/a\xef\xbf\xbd"},
-        CwdCase{"no_path", "7;file://host", std::nullopt},
-        CwdCase{"not_file_url", "7;http://host/x", std::nullopt},
+        CwdCase{"no_path", "7;file://host", std::nullopt}, CwdCase{"not_file_url", "7;http://host/x", std::nullopt},
         CwdCase{"too_short", "7;file:/", std::nullopt},
         CwdCase{"quoted_windows", "9;9;\"C:\\Users\\me\"", "C:\\Users\\me"},
         CwdCase{"trimmed_and_quotes_repeated", "9;9;  \"\"C:\\x\"\" ", "C:\\x"},
-        CwdCase{"blank", "9;9;   ", std::nullopt},
-        CwdCase{"slash_drive_in_99", "9;9;/D:/work", "D:\\work"},
-        CwdCase{"slash_only", "7;file:///", "/"},
-        CwdCase{"title_is_not_a_folder", "0;title", std::nullopt},
-        CwdCase{"one_byte", "7", std::nullopt},
-        CwdCase{"other_osc9", "9;4;1;50", std::nullopt}),
+        CwdCase{"blank", "9;9;   ", std::nullopt}, CwdCase{"slash_drive_in_99", "9;9;/D:/work", "D:\\work"},
+        CwdCase{"slash_only", "7;file:///", "/"}, CwdCase{"title_is_not_a_folder", "0;title", std::nullopt},
+        CwdCase{"one_byte", "7", std::nullopt}, CwdCase{"other_osc9", "9;4;1;50", std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- OscScanner
@@ -108,12 +101,12 @@ TEST(OscScanner, OnlyEscapeBracketOpensAReport) {
         std::optional<std::string> folder;
     };
     const std::vector<Case> cases = {
-        {{"x]7;file:///a\x07"}, std::nullopt},            // no ESC
-        {{"\x1bx]7;file:///a\x07"}, std::nullopt},        // ESC, then another byte
-        {{"\x1b[0m]7;file:///a\x07"}, std::nullopt},      // a CSI before it
-        {{"\x1b", "x]7;file:///a\x07"}, std::nullopt},    // ESC at the end of a read, then another byte
-        {{"\x1b", "]7;file:///a\x07"}, "/a"},             // split between ESC and ]
-        {{"ab\x1b]", "7;file:///a\x07"}, "/a"},           // split after the ]
+        {{"x]7;file:///a\x07"}, std::nullopt},             // no ESC
+        {{"\x1bx]7;file:///a\x07"}, std::nullopt},         // ESC, then another byte
+        {{"\x1b[0m]7;file:///a\x07"}, std::nullopt},       // a CSI before it
+        {{"\x1b", "x]7;file:///a\x07"}, std::nullopt},     // ESC at the end of a read, then another byte
+        {{"\x1b", "]7;file:///a\x07"}, "/a"},              // split between ESC and ]
+        {{"ab\x1b]", "7;file:///a\x07"}, "/a"},            // split after the ]
         {{"\x1b]0;t\x07]7;file:///a\x07"}, std::nullopt},  // ] right after the end of an OSC
         {{"]]\x1b\x1b]7;file:///a\x07"}, "/a"},
         {{"\x1b[1;5H", "", "\x1b]7;file:///a\x1b\\"}, "/a"},
@@ -151,7 +144,10 @@ TEST(TerminalCore, TitleBellAndClipboardEvents) {
 
 TEST(TerminalCore, TitleIsCleanedAndCapped) {
     Core c;
-    c.feed("\x1b]2;a\x7f" "b\xc2\x9b" "c\xff\x07");
+    c.feed(
+        "\x1b]2;a\x7f"
+        "b\xc2\x9b"
+        "c\xff\x07");
     auto ev = c.events->drain();
     ASSERT_EQ(ev.size(), 1u);
     EXPECT_EQ(ev[0].text, "abc\xef\xbf\xbd");
@@ -195,10 +191,8 @@ TEST_P(Replies, Bytes) {
 INSTANTIATE_TEST_SUITE_P(
     Table, Replies,
     ::testing::Values(
-        ReplyCase{"da1", "\x1b[c", "\x1b[?62;22c"},
-        ReplyCase{"da1_zero", "\x1b[0c", "\x1b[?62;22c"},
-        ReplyCase{"da2", "\x1b[>c", "\x1b[>0;10;1c"},
-        ReplyCase{"dsr_status", "\x1b[5n", "\x1b[0n"},
+        ReplyCase{"da1", "\x1b[c", "\x1b[?62;22c"}, ReplyCase{"da1_zero", "\x1b[0c", "\x1b[?62;22c"},
+        ReplyCase{"da2", "\x1b[>c", "\x1b[>0;10;1c"}, ReplyCase{"dsr_status", "\x1b[5n", "\x1b[0n"},
         ReplyCase{"cpr", "ab\r\nc\x1b[6n", "\x1b[2;2R"},
         ReplyCase{"cpr_origin_mode", "\x1b[2;4r\x1b[?6h\x1b[2;3H\x1b[6n", "\x1b[2;3R"},
         ReplyCase{"decxcpr", "\x1b[3;4H\x1b[?6n", "\x1b[?3;4R"},
@@ -217,8 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"osc111_reset", "\x1b]11;#fff\x07\x1b]111\x07\x1b]11;?\x07", "\x1b]11;rgb:1e1e/1e1e/1e1e\x07"},
         ReplyCase{"title_report_never", "\x1b[21t\x1b[20t", ""},
         ReplyCase{"clipboard_read_never", "\x1b]52;c;?\x07", ""},
-        ReplyCase{"keyboard_query_never", "\x1b[?u\x1b[>q", ""},
-        ReplyCase{"da3_never", "\x1b[=c", ""}),
+        ReplyCase{"keyboard_query_never", "\x1b[?u\x1b[>q", ""}, ReplyCase{"da3_never", "\x1b[=c", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TerminalCore, RepliesGoOutAfterTheLockIsReleased) {
@@ -285,11 +278,21 @@ TEST(TerminalCore, SplitInvariance) {
     std::string stream;
     std::mt19937 gen(3);
     const char* pieces[] = {
-        "hello \xe4\xb8\xad\xe6\x96\x87 world\r\n", "\x1b[31;1mred\x1b[0m ", "\x1b]7;file:///tmp/a%20b\x07",
-        "\x1b]9;9;\"C:\\x\"\x1b\\",                 "e\xcc\x81",              "\x1b[?2026h\x1b[Hsync\x1b[?2026l",
-        "\x1b]0;title\x07",                          "\x07",                   "\x1b[6n",
-        "\x1b[2;5r\x1bM\x1b[r",                      "\x1b(0lqk\x1b(B",        "\xf0\x9f\x98\x80\xff",
-        "\x1b]8;;https://x.y\x1b\\link\x1b]8;;\x1b\\", "\x1b[?1049hALT\x1b[?1049l", "\x1b[3;7H\x1b[K\x1b[2@",
+        "hello \xe4\xb8\xad\xe6\x96\x87 world\r\n",
+        "\x1b[31;1mred\x1b[0m ",
+        "\x1b]7;file:///tmp/a%20b\x07",
+        "\x1b]9;9;\"C:\\x\"\x1b\\",
+        "e\xcc\x81",
+        "\x1b[?2026h\x1b[Hsync\x1b[?2026l",
+        "\x1b]0;title\x07",
+        "\x07",
+        "\x1b[6n",
+        "\x1b[2;5r\x1bM\x1b[r",
+        "\x1b(0lqk\x1b(B",
+        "\xf0\x9f\x98\x80\xff",
+        "\x1b]8;;https://x.y\x1b\\link\x1b]8;;\x1b\\",
+        "\x1b[?1049hALT\x1b[?1049l",
+        "\x1b[3;7H\x1b[K\x1b[2@",
     };
     for (int i = 0; i < 400; ++i) stream += pieces[gen() % std::size(pieces)];
 

@@ -15,15 +15,23 @@ struct Expect {
 
 TEST(ThemeColors, EntriesOfBothSets) {
     const Expect cases[] = {
-        {true, ColorTable::background, 0x141414}, {true, ColorTable::cursor, 0x52E5F1},
-        {true, ColorTable::foreground, 0xE6E6E6}, {true, 1, 0xEF7A7A},
-        {true, 15, 0xF0F0F0},                     {true, 256 + 6, 0x52E5F1},
-        {true, 8, 0x5A5A5A},                      {false, 8, 0x5A5A5A},
-        {false, 1, 0xC2334D},                     {false, 256 + 1, 0xC2334D},
-        {false, ColorTable::foreground, 0x161616}, {false, ColorTable::background, 0xF8F8F8},
-        {false, ColorTable::cursor, 0x1D56B1},    {false, 15, 0x4A4A4A},
+        {true, ColorTable::background, 0x141414},
+        {true, ColorTable::cursor, 0x52E5F1},
+        {true, ColorTable::foreground, 0xE6E6E6},
+        {true, 1, 0xEF7A7A},
+        {true, 15, 0xF0F0F0},
+        {true, 256 + 6, 0x52E5F1},
+        {true, 8, 0x5A5A5A},
+        {false, 8, 0x5A5A5A},
+        {false, 1, 0xC2334D},
+        {false, 256 + 1, 0xC2334D},
+        {false, ColorTable::foreground, 0x161616},
+        {false, ColorTable::background, 0xF8F8F8},
+        {false, ColorTable::cursor, 0x1D56B1},
+        {false, 15, 0x4A4A4A},
         // The cube and the greys are the same under both themes.
-        {true, 196, 0xFF0000},                    {false, 196, 0xFF0000},
+        {true, 196, 0xFF0000},
+        {false, 196, 0xFF0000},
         {false, 232, 0x080808},
     };
     const ColorTable dark = terminal_colors_for_theme(Theme::dark());

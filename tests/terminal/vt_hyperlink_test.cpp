@@ -24,7 +24,9 @@ TEST(Hyperlink, TagsWrittenCells) {
 
 TEST(Hyperlink, SurvivesHistoryAndWrapping) {
     Emu e(5, 2, 10);
-    e.feed("\x1b]8;;http://a.b\x07" "abcdefg\x1b]8;;\x07\r\n\r\n\r\n");
+    e.feed(
+        "\x1b]8;;http://a.b\x07"
+        "abcdefg\x1b]8;;\x07\r\n\r\n\r\n");
     EXPECT_EQ(e.term.hyperlink_at({-3, 0}), "http://a.b");
     EXPECT_EQ(e.term.hyperlink_at({-2, 1}), "http://a.b");
     EXPECT_TRUE(e.term.line_wrapped(-3));

@@ -68,44 +68,58 @@ TEST_P(ParserTable, Events) { EXPECT_EQ(parse(GetParam().input), GetParam().expe
 INSTANTIATE_TEST_SUITE_P(
     Sequences, ParserTable,
     ::testing::Values(
-        Case{"plain", "ab", "ab"},
-        Case{"c0_inside_csi_executes", "\x1b[1\n2H", "<x10><CSI 12 H>"},
-        Case{"no_params", "\x1b[H", "<CSI H>"},
-        Case{"empty_params_kept", "\x1b[;5H", "<CSI _;5 H>"},
-        Case{"private_marker", "\x1b[?1049h", "<CSI? 1049 h>"},
-        Case{"gt_marker", "\x1b[>4;2m", "<CSI> 4;2 m>"},
-        Case{"intermediate", "\x1b[2 q", "<CSI 2  q>"},
-        Case{"dollar_intermediate", "\x1b[?2026$p", "<CSI? 2026 $p>"},
+        Case{"plain", "ab", "ab"}, Case{"c0_inside_csi_executes", "\x1b[1\n2H", "<x10><CSI 12 H>"},
+        Case{"no_params", "\x1b[H", "<CSI H>"}, Case{"empty_params_kept", "\x1b[;5H", "<CSI _;5 H>"},
+        Case{"private_marker", "\x1b[?1049h", "<CSI? 1049 h>"}, Case{"gt_marker", "\x1b[>4;2m", "<CSI> 4;2 m>"},
+        Case{"intermediate", "\x1b[2 q", "<CSI 2  q>"}, Case{"dollar_intermediate", "\x1b[?2026$p", "<CSI? 2026 $p>"},
         Case{"colon_subparams", "\x1b[38:2::1:2:3m", "<CSI 38:2:_:1:2:3 m>"},
-        Case{"underline_kind", "\x1b[4:3m", "<CSI 4:3 m>"},
-        Case{"overflow_clamped", "\x1b[99999999H", "<CSI 65535 H>"},
+        Case{"underline_kind", "\x1b[4:3m", "<CSI 4:3 m>"}, Case{"overflow_clamped", "\x1b[99999999H", "<CSI 65535 H>"},
         Case{"marker_after_params_ignored", "\x1b[1?hX", "X"},
-        Case{"can_aborts", "\x1b[12\x18" "A", "A"},
+        Case{"can_aborts",
+             "\x1b[12\x18"
+             "A",
+             "A"},
         Case{"esc_restarts", "\x1b[12\x1b[3H", "<CSI 3 H>"},
-        Case{"esc_dispatch", "\x1b" "7\x1b(0", "<ESC 7><ESC (0>"},
+        Case{"esc_dispatch",
+             "\x1b"
+             "7\x1b(0",
+             "<ESC 7><ESC (0>"},
         Case{"osc_bel", "\x1b]0;title\x07", "<OSC 0;title BEL>"},
         Case{"osc_st", "\x1b]2;t\x1b\\x", "<OSC 2;t ST><ESC \\>x"},
         Case{"osc_utf8", "\x1b]2;\xc3\xa9\x07", "<OSC 2;\xc3\xa9 BEL>"},
-        Case{"dcs_ignored", "\x1bP1$qm\x1b\\z", "<ESC \\>z"},
-        Case{"apc_ignored", "\x1b_hidden\x1b\\z", "<ESC \\>z"},
-        Case{"c1_bytes_not_controls", "\x9b" "A", "<U+65533>A"},
-        Case{"decoded_c1_not_printed", "\xc2\x9b" "A", "A"},
-        Case{"utf8_two_bytes", "\xc3\xa9", "<U+233>"},
-        Case{"utf8_four_bytes", "\xf0\x9f\x98\x80", "<U+128512>"},
-        Case{"truncated_then_ascii", "\xe4\xb8" "a", "<U+65533>a"},
+        Case{"dcs_ignored", "\x1bP1$qm\x1b\\z", "<ESC \\>z"}, Case{"apc_ignored", "\x1b_hidden\x1b\\z", "<ESC \\>z"},
+        Case{"c1_bytes_not_controls",
+             "\x9b"
+             "A",
+             "<U+65533>A"},
+        Case{"decoded_c1_not_printed",
+             "\xc2\x9b"
+             "A",
+             "A"},
+        Case{"utf8_two_bytes", "\xc3\xa9", "<U+233>"}, Case{"utf8_four_bytes", "\xf0\x9f\x98\x80", "<U+128512>"},
+        Case{"truncated_then_ascii",
+             "\xe4\xb8"
+             "a",
+             "<U+65533>a"},
         Case{"overlong_each_byte", "\xc0\xaf", "<U+65533><U+65533>"},
         Case{"surrogate_maximal_subpart", "\xed\xa0\x80", "<U+65533><U+65533><U+65533>"},
         Case{"bad_lead_then_valid", "\xff\xc3\xa9", "<U+65533><U+233>"},
         Case{"truncated_before_esc", "\xe4\x1b[H", "<U+65533><CSI H>"},
-        Case{"sub_prints_replacement", "a\x1a" "b", "a<U+65533>b"},
-        Case{"del_ignored", "a\x7f" "b", "ab"}),
+        Case{"sub_prints_replacement",
+             "a\x1a"
+             "b",
+             "a<U+65533>b"},
+        Case{"del_ignored",
+             "a\x7f"
+             "b",
+             "ab"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Boundary values for numeric parameters.
 TEST(Parser, ParameterBoundaries) {
     const std::pair<const char*, int> table[] = {
-        {"0", 0},         {"1", 1},         {"2", 2},         {"1000", 1000},   {"9999", 9999},
-        {"10000", 10000}, {"16383", 16383}, {"16384", 16384}, {"32767", 32767}, {"32768", 32768},
+        {"0", 0},         {"1", 1},         {"2", 2},         {"1000", 1000},       {"9999", 9999},
+        {"10000", 10000}, {"16383", 16383}, {"16384", 16384}, {"32767", 32767},     {"32768", 32768},
         {"50000", 50000}, {"65535", 65535}, {"65536", 65535}, {"999999999", 65535},
     };
     for (auto [text, value] : table)

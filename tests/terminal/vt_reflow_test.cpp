@@ -41,7 +41,9 @@ TEST(Reflow, WiderJoinsWrappedRows) {
 
 TEST(Reflow, RoundTripKeepsText) {
     Emu e(12, 5, 100);
-    e.feed("The quick brown fox jumps over the lazy dog\r\n\xe4\xb8\xad\xe6\x96\x87\xe4\xb8\xad\xe6\x96\x87\xe4\xb8\xad\xe6\x96\x87\xe4\xb8\xad\r\n$ ");
+    e.feed(
+        "The quick brown fox jumps over the lazy "
+        "dog\r\n\xe4\xb8\xad\xe6\x96\x87\xe4\xb8\xad\xe6\x96\x87\xe4\xb8\xad\xe6\x96\x87\xe4\xb8\xad\r\n$ ");
     const std::string before = all_lines(e);
     const GridPoint cursor = e.term.cursor();
     for (size_t cols : {7, 3, 2, 30, 5, 12}) {
@@ -74,9 +76,13 @@ TEST(Reflow, PendingWrapCursorAtExactWidth) {
 
 TEST(Reflow, SavedCursorMovesToo) {
     Emu e(10, 4, 100);
-    e.feed("0123456789abc\x1b" "7\r\n");
+    e.feed(
+        "0123456789abc\x1b"
+        "7\r\n");
     e.term.resize(5, 4);
-    e.feed("\x1b" "8X");
+    e.feed(
+        "\x1b"
+        "8X");
     EXPECT_EQ(all_lines(e), "01234|56789|abcX");
 }
 

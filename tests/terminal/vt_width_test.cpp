@@ -17,12 +17,12 @@ namespace {
 TEST(CharWidth, KnownCharacters) {
     EXPECT_EQ(char_width(U'a'), 1);
     EXPECT_EQ(char_width(U'\u00e9'), 1);
-    EXPECT_EQ(char_width(U'\u0301'), 0);   // combining acute
-    EXPECT_EQ(char_width(U'\u200d'), 0);   // zero width joiner
-    EXPECT_EQ(char_width(U'\ufe0f'), 0);   // variation selector 16
-    EXPECT_EQ(char_width(U'\u4e2d'), 2);   // CJK
+    EXPECT_EQ(char_width(U'\u0301'), 0);      // combining acute
+    EXPECT_EQ(char_width(U'\u200d'), 0);      // zero width joiner
+    EXPECT_EQ(char_width(U'\ufe0f'), 0);      // variation selector 16
+    EXPECT_EQ(char_width(U'\u4e2d'), 2);      // CJK
     EXPECT_EQ(char_width(U'\U0001F600'), 2);  // emoji
-    EXPECT_EQ(char_width(U'\u2502'), 1);   // box drawing
+    EXPECT_EQ(char_width(U'\u2502'), 1);      // box drawing
     EXPECT_EQ(char_width(U'\uFFFD'), 1);
     EXPECT_EQ(char_width(U'\U000E0001'), 0);  // language tag
 }

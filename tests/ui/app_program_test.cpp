@@ -1,10 +1,10 @@
 // Start-up, the windows it opens, the commands, the menus and the ways of quitting.
+#include <sys/stat.h>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
 #include <csignal>
 #include <fstream>
-#include <sys/stat.h>
 
 #include "app_test_util.h"
 #include "ui/kit/qt_color.h"
@@ -68,8 +68,9 @@ TEST_F(ProgramTest, StoreThatIsAFifoDoesNotHoldUpTheStart) {
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     start();
     ASSERT_NE(window("main"), nullptr);
-    EXPECT_EQ(errors.lines, std::vector<std::string>{"could not load " + fifo.string() +
-                                                     ": not a regular file; starting from the defaults and leaving it in place"});
+    EXPECT_EQ(errors.lines,
+              std::vector<std::string>{"could not load " + fifo.string() +
+                                       ": not a regular file; starting from the defaults and leaving it in place"});
     EXPECT_TRUE(std::filesystem::is_fifo(std::filesystem::symlink_status(fifo)));
     EXPECT_EQ(state().store().workspaces->workspaces.size(), 1u);
 }
@@ -125,7 +126,8 @@ TEST_F(ProgramTest, StoredWindowsOpenInOrderAtTheirRectangles) {
     pw.workspaces.push_back(workspace("wc", "Two", "w2", {pane("p3")}));
     data.workspaces = pw;
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    const WindowBounds main_bounds{static_cast<double>(screen.x() + 40), static_cast<double>(screen.y() + 30), 500, 360, false};
+    const WindowBounds main_bounds{static_cast<double>(screen.x() + 40), static_cast<double>(screen.y() + 30), 500, 360,
+                                   false};
     data.windowBounds["main"] = main_bounds;
     // Far off every display: replaced by the default rectangle.
     data.windowBounds["w3"] = WindowBounds{static_cast<double>(screen.right() + 5000), 100, 500, 360, false};
@@ -212,8 +214,8 @@ TEST_F(ProgramTest, MenusStandApartFromWhatIsBehindThem) {
         for (const QPoint p : {QPoint(0, img.height() / 2), QPoint(img.width() - 1, img.height() / 2),
                                QPoint(img.width() / 2, 0), QPoint(img.width() / 2, img.height() - 1)}) {
             const QColor got = img.pixelColor(p);
-            EXPECT_TRUE(near(got, border)) << light << " at " << p.x() << "," << p.y() << " " << got.name().toStdString()
-                                           << " vs " << border.name().toStdString();
+            EXPECT_TRUE(near(got, border)) << light << " at " << p.x() << "," << p.y() << " "
+                                           << got.name().toStdString() << " vs " << border.name().toStdString();
         }
     }
 }
@@ -268,9 +270,9 @@ TEST_F(ProgramTest, MenuItemsRunTheirCommands) {
     for (Action a : {Action::PopOutSummary, Action::PopOutCpu, Action::PopOutCpuRam, Action::PopOutRam,
                      Action::PopOutDisk, Action::PopOutNet, Action::PopOutProcesses})
         w->actions().get(a)->trigger();
-    EXPECT_EQ(popouts, (std::vector<MonitorKind>{MonitorKind::Summary, MonitorKind::Cpu, MonitorKind::CpuRam,
-                                                 MonitorKind::Ram, MonitorKind::Disk, MonitorKind::Net,
-                                                 MonitorKind::Processes}));
+    EXPECT_EQ(popouts,
+              (std::vector<MonitorKind>{MonitorKind::Summary, MonitorKind::Cpu, MonitorKind::CpuRam, MonitorKind::Ram,
+                                        MonitorKind::Disk, MonitorKind::Net, MonitorKind::Processes}));
     EXPECT_EQ(quit_requests, 0);
 }
 

@@ -100,8 +100,10 @@ TEST_F(RootTest, PressAnywhereMakesTheWindowCurrentBeforeControlsReact) {
     for (const auto& [press, dbl] : {std::pair{true, false}, std::pair{false, true}}) {
         state().set_current_window("main");
         const QPoint at = grabby->mapTo(w2, QPoint(5, 5));
-        if (press) QTest::mouseClick(w2->windowHandle(), Qt::LeftButton, {}, at);
-        else QTest::mouseDClick(w2->windowHandle(), Qt::RightButton, {}, at);
+        if (press)
+            QTest::mouseClick(w2->windowHandle(), Qt::LeftButton, {}, at);
+        else
+            QTest::mouseDClick(w2->windowHandle(), Qt::RightButton, {}, at);
         EXPECT_EQ(state().current_window(), "w2");
         EXPECT_EQ(grabby->current_at_press, "w2");
     }

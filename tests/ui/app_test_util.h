@@ -38,7 +38,8 @@ struct Shells {
 
 class TitledSession final : public TerminalSession {
 public:
-    TitledSession(std::shared_ptr<Shells> shells, std::string pane) : shells_(std::move(shells)), pane_(std::move(pane)) {}
+    TitledSession(std::shared_ptr<Shells> shells, std::string pane)
+        : shells_(std::move(shells)), pane_(std::move(pane)) {}
     void kill() override { shells_->killed.push_back(pane_); }
     std::optional<std::string> reported_cwd() const override { return std::nullopt; }
     std::optional<uint32_t> process_id() const override { return std::nullopt; }

@@ -37,7 +37,8 @@ protected:
 
     void publish(const std::string& version) {
         server.set("/u/latest-win.json",
-                   Route{200, R"({"version": ")" + version + R"(", "notes": "faster", "files": [{"url": "setup.exe", "sha512": ")" +
+                   Route{200, R"({"version": ")" + version +
+                                  R"(", "notes": "faster", "files": [{"url": "setup.exe", "sha512": ")" +
                                   sha512_base64(script) + R"(", "arch": "x64"}]})"});
     }
 

@@ -34,9 +34,18 @@ TEST(Assets, ServesEveryTablePathAsSvgWithItsViewBox) {
 
 TEST(Assets, AnythingButAnExactPathGivesNothing) {
     const char* misses[] = {
-        "icons/X.svg",         "Icons/x.svg",        "/icons/x.svg", ":/icons/x.svg", "icons/../icons/x.svg",
-        "icons//x.svg",        "icons/x.svg ",       "icons/x",      "",              "icons/nope.svg",
-        "brand/Wordmark.svg",  "fonts/GeistMono-Regular.ttf",
+        "icons/X.svg",
+        "Icons/x.svg",
+        "/icons/x.svg",
+        ":/icons/x.svg",
+        "icons/../icons/x.svg",
+        "icons//x.svg",
+        "icons/x.svg ",
+        "icons/x",
+        "",
+        "icons/nope.svg",
+        "brand/Wordmark.svg",
+        "fonts/GeistMono-Regular.ttf",
     };
     for (const char* path : misses) EXPECT_FALSE(Assets::load(path).has_value()) << '"' << path << '"';
     EXPECT_TRUE(Assets::list("icons/").empty());
@@ -44,9 +53,21 @@ TEST(Assets, AnythingButAnExactPathGivesNothing) {
 }
 
 TEST(Assets, IconsMapToTheirFilesInOrderAndDrawInTheGivenColour) {
-    const char* names[] = {"sidebar", "plus",        "minus",      "gear",     "dots",
-                           "folder-open", "x",       "play",       "caret-down", "caret-right",
-                           "prohibit", "arrow-square-out", "terminal-window", "squares-four", "arrow-left"};
+    const char* names[] = {"sidebar",
+                           "plus",
+                           "minus",
+                           "gear",
+                           "dots",
+                           "folder-open",
+                           "x",
+                           "play",
+                           "caret-down",
+                           "caret-right",
+                           "prohibit",
+                           "arrow-square-out",
+                           "terminal-window",
+                           "squares-four",
+                           "arrow-left"};
     for (int i = 0; i < kIconCount; ++i) {
         const Icon icon = static_cast<Icon>(i);
         EXPECT_EQ(icon_path(icon), std::string("icons/") + names[i] + ".svg");

@@ -1,7 +1,7 @@
 // The terminal's find bar over a real emulator core: matches, stepping, smart case, closing.
 // The emulator comes before Qt: Qt defines `emit` as a macro.
-#include "terminal/terminal.h"
 #include "terminal/view/find_bar.h"
+#include "terminal/terminal.h"
 
 #include <gtest/gtest.h>
 
@@ -242,8 +242,7 @@ TEST_F(FindBarTest, StaleMatchesRefreshAtMostEvery300ms) {
         if (bar.refresh_if_stale()) searches.push_back(now);
     }
     EXPECT_EQ(searches.size(), 3u);  // at 0, 350 and 700 ms
-    for (size_t i = 1; i < searches.size(); ++i)
-        EXPECT_GT(searches[i] - searches[i - 1], FindBar::refresh_interval);
+    for (size_t i = 1; i < searches.size(); ++i) EXPECT_GT(searches[i] - searches[i - 1], FindBar::refresh_interval);
     bar.next();  // stepping searches stale matches first
     EXPECT_EQ(match_count(), 21u);
     EXPECT_FALSE(bar.dirty());
@@ -259,7 +258,9 @@ TEST_F(FindBarTest, RefreshKeepsCurrentIndexCapped) {
     bar.set_query("m");
     bar.previous();
     ASSERT_EQ(bar.current(), 2u);
-    feed("\x1b[2J\x1b[H" "m");  // two matches disappear
+    feed(
+        "\x1b[2J\x1b[H"
+        "m");  // two matches disappear
     bar.mark_dirty();
     now += std::chrono::seconds(1);
     EXPECT_TRUE(bar.refresh_if_stale());

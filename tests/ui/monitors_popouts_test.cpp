@@ -71,9 +71,10 @@ TEST_F(PopoutTest, OpeningTwiceGivesOneWindowAtTheCentredDefault) {
     EXPECT_FALSE(w->testAttribute(Qt::WA_QuitOnClose));
 
     // Every kind has its own window and title.
-    const std::pair<Action, const char*> kinds[] = {{Action::PopOutCpu, "CPU"}, {Action::PopOutCpuRam, "CPU and RAM"},
-                                                    {Action::PopOutRam, "RAM"}, {Action::PopOutDisk, "Disk I/O"},
-                                                    {Action::PopOutNet, "Network I/O"}, {Action::PopOutProcesses, "Processes"}};
+    const std::pair<Action, const char*> kinds[] = {
+        {Action::PopOutCpu, "CPU"},         {Action::PopOutCpuRam, "CPU and RAM"},
+        {Action::PopOutRam, "RAM"},         {Action::PopOutDisk, "Disk I/O"},
+        {Action::PopOutNet, "Network I/O"}, {Action::PopOutProcesses, "Processes"}};
     for (const auto& [action, title] : kinds) program->dispatch(action, "");
     QCoreApplication::processEvents();
     EXPECT_EQ(open_popout_windows(), 7);
@@ -85,7 +86,7 @@ TEST_F(PopoutTest, OpeningTwiceGivesOneWindowAtTheCentredDefault) {
 TEST_F(PopoutTest, SavedRectangleReusedTooSmallReplaced) {
     StoreData data;
     data.widgetBounds["Cpu"] = WindowBounds{200, 150, 420, 300, false};
-    data.widgetBounds["Ram"] = WindowBounds{200, 150, 150, 400, false};    // narrower than 200
+    data.widgetBounds["Ram"] = WindowBounds{200, 150, 150, 400, false};     // narrower than 200
     data.widgetBounds["Disk"] = WindowBounds{-5000, 150, 400, 300, false};  // on no display
     data.widgetBounds["Net"] = WindowBounds{100, 100, 500, 400, true};
     write_store(data);

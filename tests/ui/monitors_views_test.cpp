@@ -87,7 +87,7 @@ TEST(ChartPainter, ShortHistoryGrowsFromTheRight) {
         paint_chart(p, QRectF(0, 0, 178, 70), h, ChartKind::Cpu, t.accent, t.muted, std::nullopt);
     }
     EXPECT_LE(channel_distance(img.pixelColor(100, 40), to_qcolor(t.surface)), 2);  // left of the line
-    EXPECT_GT(channel_distance(img.pixelColor(150, 40), to_qcolor(t.surface)), 3);   // filled below it
+    EXPECT_GT(channel_distance(img.pixelColor(150, 40), to_qcolor(t.surface)), 3);  // filled below it
 }
 
 ProcessInfo proc(const char* name, uint32_t pid, uint64_t cpu_ms, uint64_t rss) {

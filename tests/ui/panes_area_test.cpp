@@ -127,7 +127,8 @@ TEST_F(PanesTest, DividerOfAMainPaneOnTheRightCountsFromTheRight) {
     const QPoint origin = split->mapTo(window.get(), QPoint(0, 0));
     QTest::mousePress(window->windowHandle(), Qt::LeftButton, {}, center_in_window(divider));
     QTest::mouseMove(window->windowHandle(), origin + QPoint(static_cast<int>(0.3 * split->width()), 50));
-    QTest::mouseRelease(window->windowHandle(), Qt::LeftButton, {}, origin + QPoint(static_cast<int>(0.3 * split->width()), 50));
+    QTest::mouseRelease(window->windowHandle(), Qt::LeftButton, {},
+                        origin + QPoint(static_cast<int>(0.3 * split->width()), 50));
     ASSERT_TRUE(state->active_workspace("main")->split);
     EXPECT_NEAR(*state->active_workspace("main")->split, 0.7, 0.002);
     sync();
@@ -280,7 +281,8 @@ TEST_F(PanesTest, QuartersShowNumberedOpenSlotsThatAddATerminal) {
     ASSERT_NE(find("open-slot:1"), nullptr);
     ASSERT_NE(find("open-slot:2"), nullptr);
     EXPECT_EQ(find("open-slot:3"), nullptr);
-    EXPECT_LT(find("open-slot:1")->mapTo(window.get(), QPoint()).x(), find("open-slot:2")->mapTo(window.get(), QPoint()).x());
+    EXPECT_LT(find("open-slot:1")->mapTo(window.get(), QPoint()).x(),
+              find("open-slot:2")->mapTo(window.get(), QPoint()).x());
     click(find("open-slot:2"));
     ASSERT_EQ(state->active_workspace("main")->panes.size(), 3u);
     sync();
@@ -354,9 +356,12 @@ TEST_F(PanesTest, ParkedViewListsFoldersAndLaunches) {
     start(data);
     ASSERT_NE(find("parked-view"), nullptr);
     // The remembered folders are checked in the background, once each.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("parked-folder:0") && area->parked_view()->model().rows[0].folder ==
-                                                                              std::optional<std::string>("/home/u/api"); },
-                                2000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return find("parked-folder:0") &&
+                   area->parked_view()->model().rows[0].folder == std::optional<std::string>("/home/u/api");
+        },
+        2000));
     for (int i = 0; i < 3; ++i) sync();
     EXPECT_EQ(probes.load(), 2);
     const ParkedViewModel& m = area->parked_view()->model();
@@ -383,11 +388,14 @@ TEST_F(PanesTest, ParkedViewChecksTheFoldersAgainWhenShownAgain) {
     h.files.dirs = {"/home/u/api"};
     start(data);
     auto folder_shown = [&](bool shown) {
-        return QTest::qWaitFor([&] {
-            sync();
-            const auto& rows = area->parked_view()->model().rows;
-            return !rows.empty() && rows[0].folder.has_value() == shown && (find("parked-folder:0") != nullptr) == shown;
-        }, 5000);
+        return QTest::qWaitFor(
+            [&] {
+                sync();
+                const auto& rows = area->parked_view()->model().rows;
+                return !rows.empty() && rows[0].folder.has_value() == shown &&
+                       (find("parked-folder:0") != nullptr) == shown;
+            },
+            5000);
     };
     ASSERT_TRUE(folder_shown(true));
     EXPECT_EQ(probes.load(), 1);
@@ -411,8 +419,10 @@ TEST_F(PanesTest, ParkedViewChecksTheFoldersAgainWhenShownAgain) {
         step.go_away();
         sync();
         exists = !exists;
-        if (exists) h.files.dirs.insert("/home/u/api");
-        else h.files.dirs.erase("/home/u/api");
+        if (exists)
+            h.files.dirs.insert("/home/u/api");
+        else
+            h.files.dirs.erase("/home/u/api");
         const int before = probes.load();
         step.come_back();
         sync();
@@ -484,9 +494,14 @@ TEST_F(PanesTest, UpdateBannerInEachStatus) {
              {UpdateStatus::NotChecked{}, false, {}, {}},
              {UpdateStatus::Checking{}, false, {}, {}},
              {UpdateStatus::UpToDate{}, false, {}, {}},
-             {UpdateStatus::Available{"2.0.1", "n"}, true, "korvix 2.0.1 is available.", {"update-now", "update-later"}},
+             {UpdateStatus::Available{"2.0.1", "n"},
+              true,
+              "korvix 2.0.1 is available.",
+              {"update-now", "update-later"}},
              {UpdateStatus::Downloading{0}, true, "Downloading the update: 0%", {}},
-             {UpdateStatus::Failed{"<b>no</b> network"}, true, "The update did not work: <b>no</b> network",
+             {UpdateStatus::Failed{"<b>no</b> network"},
+              true,
+              "The update did not work: <b>no</b> network",
               {"update-dismiss"}},
          }) {
         state->set_update_status(c.status);

@@ -39,7 +39,8 @@ public:
                                             std::function<void()>) -> Result<std::unique_ptr<TerminalSession>> {
             session::TerminalConfig config;
             config.font_family = "DejaVu Sans Mono";
-            auto* view = new TerminalView(config, nullptr, [typed, pane](std::string_view bytes) { (*typed)[pane] += bytes; });
+            auto* view =
+                new TerminalView(config, nullptr, [typed, pane](std::string_view bytes) { (*typed)[pane] += bytes; });
             (*started)[pane].push_back(view);
             return std::unique_ptr<TerminalSession>(std::make_unique<ViewTerminalSession>(nullptr, view));
         };
@@ -236,9 +237,9 @@ TEST_F(PanesWindowTest, FocusEnteringTheActiveTerminalSaves) {
 TEST_F(PanesWindowTest, KeysTypedRightAfterAnInputFollowWhereItMovedTheFocus) {
     struct Case {
         const char* name;
-        std::function<void()> before;            // settled
-        std::function<void()> input;             // not settled: the keys follow at once
-        std::string pane;                        // the terminal that gets the keys
+        std::function<void()> before;  // settled
+        std::function<void()> input;   // not settled: the keys follow at once
+        std::string pane;              // the terminal that gets the keys
     };
     auto press_at = [this](QPoint p) {
         const QPointF global = handle()->mapToGlobal(QPointF(p));
@@ -261,7 +262,8 @@ TEST_F(PanesWindowTest, KeysTypedRightAfterAnInputFollowWhereItMovedTheFocus) {
              qt_handleKeyEvent(handle(), QEvent::KeyRelease, Qt::Key_Escape, {});
          },
          "pa3"},
-        {"a click on another pane's header", [this] { click(view("pa1")); }, [&] { press_at(header_ground(3)); }, "pa4"},
+        {"a click on another pane's header", [this] { click(view("pa1")); }, [&] { press_at(header_ground(3)); },
+         "pa4"},
     };
     for (const Case& c : cases) {
         c.before();

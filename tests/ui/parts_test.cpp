@@ -26,8 +26,10 @@ QColor over(Hsla fg, Hsla bg) {
 
 void expect_color(const QColor& got, const QColor& want, int tol = 2) {
     EXPECT_LE(std::abs(got.red() - want.red()), tol) << got.name().toStdString() << " vs " << want.name().toStdString();
-    EXPECT_LE(std::abs(got.green() - want.green()), tol) << got.name().toStdString() << " vs " << want.name().toStdString();
-    EXPECT_LE(std::abs(got.blue() - want.blue()), tol) << got.name().toStdString() << " vs " << want.name().toStdString();
+    EXPECT_LE(std::abs(got.green() - want.green()), tol)
+        << got.name().toStdString() << " vs " << want.name().toStdString();
+    EXPECT_LE(std::abs(got.blue() - want.blue()), tol)
+        << got.name().toStdString() << " vs " << want.name().toStdString();
 }
 
 void enter(QWidget* w) {
@@ -118,7 +120,8 @@ TEST_F(PartsTest, IconButtonHoverRecoloursOnlyItsOwnIcon) {
         const QImage img = host->grab().toImage();
         int best = 0;
         for (int y = 6; y < 22; ++y)
-            for (int x = 6; x < 22; ++x) best = std::max(best, img.pixelColor(button->mapTo(host.get(), QPoint(x, y))).lightness());
+            for (int x = 6; x < 22; ++x)
+                best = std::max(best, img.pixelColor(button->mapTo(host.get(), QPoint(x, y))).lightness());
         return best;
     };
     const int idle = peak(a);
@@ -296,7 +299,8 @@ TEST_F(PartsTest, HoverStyleTable) {
     const Case cases[] = {
         {"background", [](Part* p) { hover_background(p, &Theme::hover); }, t.hover, t.muted, 0.5},
         {"colors", [](Part* p) { hover_colors(p, &Theme::accent, &Theme::accent_text); }, t.accent, t.accent_text, 0.5},
-        {"dimmed", [](Part* p) { hover_background_dimmed(p, &Theme::accent); }, t.accent.with_alpha_factor(0.85f), t.muted, 0.5},
+        {"dimmed", [](Part* p) { hover_background_dimmed(p, &Theme::accent); }, t.accent.with_alpha_factor(0.85f),
+         t.muted, 0.5},
         {"text", [](Part* p) { hover_text_color(p, &Theme::text); }, t.surface, t.text, 0.5},
         {"opaque", [](Part* p) { hover_opaque(p); }, t.surface, t.muted, 1.0},
     };
@@ -342,7 +346,8 @@ TEST(TipBubbles, ToolTipEventsShowTheProgramsBubbleInsideTheWindow) {
     install_tip_bubbles(qApp);
     Part host;
     host.resize(300, 120);
-    Part* b = icon_button("open-settings", Icon::Gear, "Settings (Ctrl+Shift+,)", [] {}, &host);
+    Part* b = icon_button(
+        "open-settings", Icon::Gear, "Settings (Ctrl+Shift+,)", [] {}, &host);
     b->move(10, 10);
     host.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));

@@ -14,8 +14,10 @@ namespace {
 
 void expect_color(const QColor& got, const QColor& want, int tol = 2) {
     EXPECT_LE(std::abs(got.red() - want.red()), tol) << got.name().toStdString() << " vs " << want.name().toStdString();
-    EXPECT_LE(std::abs(got.green() - want.green()), tol) << got.name().toStdString() << " vs " << want.name().toStdString();
-    EXPECT_LE(std::abs(got.blue() - want.blue()), tol) << got.name().toStdString() << " vs " << want.name().toStdString();
+    EXPECT_LE(std::abs(got.green() - want.green()), tol)
+        << got.name().toStdString() << " vs " << want.name().toStdString();
+    EXPECT_LE(std::abs(got.blue() - want.blue()), tol)
+        << got.name().toStdString() << " vs " << want.name().toStdString();
 }
 
 class SettingsLook : public SettingsPageTest, public ::testing::WithParamInterface<bool> {

@@ -28,35 +28,57 @@ struct ControlCase {
 
 const std::vector<ControlCase>& control_cases() {
     static const std::vector<ControlCase> cases = {
-        {"theme:0", [](AppState& s) { s.set_theme(ThemeMode::Dark); }, [](Settings& x) { x.appearance.theme = ThemeMode::System; }, {}},
+        {"theme:0",
+         [](AppState& s) { s.set_theme(ThemeMode::Dark); },
+         [](Settings& x) { x.appearance.theme = ThemeMode::System; },
+         {}},
         {"theme:1", {}, [](Settings& x) { x.appearance.theme = ThemeMode::Light; }, {}},
         {"theme:2", {}, [](Settings& x) { x.appearance.theme = ThemeMode::Dark; }, {}},
         {"maximized", {}, [](Settings& x) { x.window.startMaximized = false; }, {}},
-        {"font:0", [](AppState& s) { s.set_font(FontChoice::System); }, [](Settings& x) { x.terminal.font = FontChoice::GeistMono; }, {}},
+        {"font:0",
+         [](AppState& s) { s.set_font(FontChoice::System); },
+         [](Settings& x) { x.terminal.font = FontChoice::GeistMono; },
+         {}},
         {"font:1", {}, [](Settings& x) { x.terminal.font = FontChoice::System; }, {}},
         {"font:2", {}, [](Settings& x) { x.terminal.font = FontChoice::Custom; }, {}},
         {"size:0", {}, [](Settings& x) { x.terminal.fontSize = 12.0; }, {}},
         {"size:1", {}, [](Settings& x) { x.terminal.fontSize = 14.0; }, {}},
         {"height:0", {}, [](Settings& x) { x.terminal.lineHeight = 1.25 - 0.05; }, {}},
         {"height:1", {}, [](Settings& x) { x.terminal.lineHeight = 1.25 + 0.05; }, {}},
-        {"cursor:0", [](AppState& s) { s.set_cursor_style(CursorStyle::Bar); }, [](Settings& x) { x.terminal.cursorStyle = CursorStyle::Block; }, {}},
+        {"cursor:0",
+         [](AppState& s) { s.set_cursor_style(CursorStyle::Bar); },
+         [](Settings& x) { x.terminal.cursorStyle = CursorStyle::Block; },
+         {}},
         {"cursor:1", {}, [](Settings& x) { x.terminal.cursorStyle = CursorStyle::Bar; }, {}},
         {"cursor:2", {}, [](Settings& x) { x.terminal.cursorStyle = CursorStyle::Underline; }, {}},
         {"blink", {}, [](Settings& x) { x.terminal.cursorBlink = true; }, {}},
         {"scrollback:0", {}, [](Settings& x) { x.terminal.scrollback = 1000; }, {}},
         {"scrollback:1", {}, [](Settings& x) { x.terminal.scrollback = 5000; }, {}},
-        {"scrollback:2", [](AppState& s) { s.set_scrollback(1000); }, [](Settings& x) { x.terminal.scrollback = 10000; }, {}},
+        {"scrollback:2",
+         [](AppState& s) { s.set_scrollback(1000); },
+         [](Settings& x) { x.terminal.scrollback = 10000; },
+         {}},
         {"scrollback:3", {}, [](Settings& x) { x.terminal.scrollback = 50000; }, {}},
         {"scrollback:4", {}, [](Settings& x) { x.terminal.scrollback = 200000; }, {}},
         {"copy-select", {}, [](Settings& x) { x.terminal.copyOnSelect = true; }, {}},
         {"restore", {}, [](Settings& x) { x.workspaces.restoreOnLaunch = false; }, {}},
         {"auto-color", {}, [](Settings& x) { x.workspaces.autoColor = false; }, {}},
-        {"interval:0", {}, [](Settings& x) { x.resources.intervalMs = 1000; },
+        {"interval:0",
+         {},
+         [](Settings& x) { x.resources.intervalMs = 1000; },
          [](const AppState&, const testing::Harness& h) { EXPECT_EQ(h.feed->interval, 1000u); }},
-        {"interval:1", [](AppState& s) { s.set_interval_ms(5000); }, [](Settings& x) { x.resources.intervalMs = 2000; }, {}},
-        {"interval:2", {}, [](Settings& x) { x.resources.intervalMs = 5000; },
+        {"interval:1",
+         [](AppState& s) { s.set_interval_ms(5000); },
+         [](Settings& x) { x.resources.intervalMs = 2000; },
+         {}},
+        {"interval:2",
+         {},
+         [](Settings& x) { x.resources.intervalMs = 5000; },
          [](const AppState&, const testing::Harness& h) { EXPECT_EQ(h.feed->interval, 5000u); }},
-        {"unit:0", [](AppState& s) { s.set_network_unit(NetworkUnit::Bits); }, [](Settings& x) { x.resources.networkUnit = NetworkUnit::Bytes; }, {}},
+        {"unit:0",
+         [](AppState& s) { s.set_network_unit(NetworkUnit::Bits); },
+         [](Settings& x) { x.resources.networkUnit = NetworkUnit::Bytes; },
+         {}},
         {"unit:1", {}, [](Settings& x) { x.resources.networkUnit = NetworkUnit::Bits; }, {}},
         {"on-top", {}, [](Settings& x) { x.resources.popoutAlwaysOnTop = false; }, {}},
         {"sb-cpu", {}, [](Settings& x) { x.resources.showInSidebar.cpu = false; }, {}},
@@ -64,15 +86,17 @@ const std::vector<ControlCase>& control_cases() {
         {"sb-disk", {}, [](Settings& x) { x.resources.showInSidebar.disk = false; }, {}},
         {"sb-net", {}, [](Settings& x) { x.resources.showInSidebar.net = false; }, {}},
         {"auto-check", {}, [](Settings& x) { x.updates.autoCheck = false; }, {}},
-        {"check-now", {}, {}, [](const AppState&, const testing::Harness& h) {
-             EXPECT_EQ(h.updater.checks, std::vector<bool>{true});
-         }},
+        {"check-now",
+         {},
+         {},
+         [](const AppState&, const testing::Harness& h) { EXPECT_EQ(h.updater.checks, std::vector<bool>{true}); }},
         {"install-now",
          [](AppState& s) {
              s.set_available_update(UpdateInfo{"0.3.0", "notes", "https://korvix.example/setup.exe", "ab"});
              s.set_update_status(UpdateStatus::Available{"0.3.0", "notes"});
          },
-         {}, [](const AppState&, const testing::Harness& h) { ASSERT_EQ(h.updater.installs.size(), 1u); }},
+         {},
+         [](const AppState&, const testing::Harness& h) { ASSERT_EQ(h.updater.installs.size(), 1u); }},
         {"reset-settings", {}, {}, [](const AppState& s, const testing::Harness&) { EXPECT_TRUE(s.reset_confirm()); }},
         {"reset-yes",
          [](AppState& s) {
@@ -80,8 +104,11 @@ const std::vector<ControlCase>& control_cases() {
              s.set_sidebar_cpu(false);
              s.show_reset_confirm();
          },
-         [](Settings& x) { x = Settings{}; }, [](const AppState& s, const testing::Harness&) { EXPECT_FALSE(s.reset_confirm()); }},
-        {"reset-no", [](AppState& s) { s.show_reset_confirm(); }, {},
+         [](Settings& x) { x = Settings{}; },
+         [](const AppState& s, const testing::Harness&) { EXPECT_FALSE(s.reset_confirm()); }},
+        {"reset-no",
+         [](AppState& s) { s.show_reset_confirm(); },
+         {},
          [](const AppState& s, const testing::Harness&) { EXPECT_FALSE(s.reset_confirm()); }},
     };
     return cases;
@@ -96,8 +123,8 @@ TEST_P(EveryControl, ReachesItsOperationAndTheStore) {
     start(store_with({workspace("wA", {pane("a1")})}));
     const std::string name = c.name;
     const size_t colon = name.find(':');
-    const SettingControl* control =
-        find_setting_control(name.substr(0, colon), colon == std::string::npos ? -1 : std::stoi(name.substr(colon + 1)));
+    const SettingControl* control = find_setting_control(
+        name.substr(0, colon), colon == std::string::npos ? -1 : std::stoi(name.substr(colon + 1)));
     ASSERT_NE(control, nullptr);
     if (c.before) c.before(*state);
     h.clock.advance(1000);  // the preparation's own save is out of the way
@@ -194,8 +221,9 @@ TEST_F(SettingsPageTest, SteppersStopAtTheirBoundsAndShowTheirValues) {
         const char* size_text;
         const char* height_text;
     };
-    for (const Bound& b : {Bound{"size:1", 32.0, 1.25, "32 px", "1.25"}, Bound{"size:0", 9.0, 1.25, "9 px", "1.25"},
-                           Bound{"height:1", 13.0, 2.0, "13 px", "2.00"}, Bound{"height:0", 13.0, 1.0, "13 px", "1.00"}}) {
+    for (const Bound& b :
+         {Bound{"size:1", 32.0, 1.25, "32 px", "1.25"}, Bound{"size:0", 9.0, 1.25, "9 px", "1.25"},
+          Bound{"height:1", 13.0, 2.0, "13 px", "2.00"}, Bound{"height:0", 13.0, 1.0, "13 px", "1.00"}}) {
         SCOPED_TRACE(b.button);
         // Walk to the bound with the steppers' own operations.
         state->reset_settings();

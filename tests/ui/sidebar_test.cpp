@@ -48,7 +48,8 @@ public:
             return true;
         };
         o.desktop.open_product_page = [rec] { ++rec->product_pages; };
-        o.desktop.choose_folder = [rec](QWidget*, const QString& prompt, std::function<void(std::optional<std::string>)> answer) {
+        o.desktop.choose_folder = [rec](QWidget*, const QString& prompt,
+                                        std::function<void(std::optional<std::string>)> answer) {
             rec->prompts.push_back(prompt);
             rec->pending_answer = std::move(answer);
         };
@@ -185,10 +186,8 @@ TEST_F(SidebarTest, RenameEndsWithEnterEscapeOrAClickOutside) {
     const std::vector<Case> cases = {
         {"enter", [](SidebarTest&, TextInput* in) { QTest::keyClick(in, Qt::Key_Return); }, "Web"},
         {"escape", [](SidebarTest&, TextInput* in) { QTest::keyClick(in, Qt::Key_Escape); }, "Beta"},
-        {"click on another row",
-         [](SidebarTest& t, TextInput*) { t.click(t.el("ws:0")); }, "Web"},
-        {"click on the empty panes area",
-         [](SidebarTest& t, TextInput*) { t.click(t.el("panes")); }, "Web"},
+        {"click on another row", [](SidebarTest& t, TextInput*) { t.click(t.el("ws:0")); }, "Web"},
+        {"click on the empty panes area", [](SidebarTest& t, TextInput*) { t.click(t.el("panes")); }, "Web"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -510,7 +509,9 @@ TEST_F(SidebarTest, ASyncThatChangesNothingTouchesNothing) {
 class FakeHeader final : public QWidget {
 public:
     FakeHeader(std::string pane, QWidget* parent)
-        : QWidget(parent), gesture_([pane] { return std::optional<PaneDrag>(PaneDrag{pane, "server", Hsla{0.5f, 0.6f, 0.5f, 1}}); }) {}
+        : QWidget(parent), gesture_([pane] {
+              return std::optional<PaneDrag>(PaneDrag{pane, "server", Hsla{0.5f, 0.6f, 0.5f, 1}});
+          }) {}
     int clicks = 0;
 
 protected:

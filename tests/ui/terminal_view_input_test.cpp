@@ -69,14 +69,13 @@ TEST_F(ViewTest, OptionAsMetaAndUnusedKeys) {
 }
 
 TEST_F(ViewTest, ProgramBindingsAreNeverClaimed) {
-    for (auto [k, mods] : std::vector<std::pair<int, Mods>>{
-             {Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier},
-             {Qt::Key_W, Qt::ControlModifier | Qt::ShiftModifier},
-             {Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier},
-             {Qt::Key_B, Qt::ControlModifier | Qt::ShiftModifier},
-             {Qt::Key_Q, Qt::ControlModifier | Qt::ShiftModifier},
-             {Qt::Key_Less, Qt::ControlModifier | Qt::ShiftModifier},
-             {Qt::Key_N, Qt::ControlModifier | Qt::AltModifier}})
+    for (auto [k, mods] : std::vector<std::pair<int, Mods>>{{Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier},
+                                                            {Qt::Key_W, Qt::ControlModifier | Qt::ShiftModifier},
+                                                            {Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier},
+                                                            {Qt::Key_B, Qt::ControlModifier | Qt::ShiftModifier},
+                                                            {Qt::Key_Q, Qt::ControlModifier | Qt::ShiftModifier},
+                                                            {Qt::Key_Less, Qt::ControlModifier | Qt::ShiftModifier},
+                                                            {Qt::Key_N, Qt::ControlModifier | Qt::AltModifier}})
         EXPECT_FALSE(override_accepted(k, mods)) << k;
     // Keys the terminal takes are claimed, so no shortcut or menu mnemonic steals them.
     EXPECT_TRUE(override_accepted(Qt::Key_C, Qt::ControlModifier, "\x03"));

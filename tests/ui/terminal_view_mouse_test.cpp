@@ -13,7 +13,6 @@
 namespace korvix::uitest {
 namespace {
 
-
 class MouseTest : public ViewTest {
 protected:
     void press_release(QPoint at, Qt::KeyboardModifiers mods = Qt::NoModifier) {

@@ -25,7 +25,7 @@ bool near(QRgb a, QRgb b) {
            std::abs(qBlue(a) - qBlue(b)) <= tolerance;
 }
 
-#define EXPECT_COLOR(actual, expected)                                                                  \
+#define EXPECT_COLOR(actual, expected)                                                                     \
     EXPECT_PRED2(near, actual, expected) << std::hex << "actual #" << (actual & 0xFFFFFF) << " expected #" \
                                          << (expected & 0xFFFFFF)
 
@@ -153,7 +153,11 @@ TEST_F(PaintTest, AFractionalFontSizePaintsBetweenTheWholeSizesAroundIt) {
     auto frame_at = [&](double size) {
         config.font_size = size;
         make_view(nullptr);
-        feed("MMMMMMMMMM e\xcc\x81" "e\xcc\x81" "e\xcc\x81" "e\xcc\x81\r\n");
+        feed(
+            "MMMMMMMMMM e\xcc\x81"
+            "e\xcc\x81"
+            "e\xcc\x81"
+            "e\xcc\x81\r\n");
         const QImage img = shot();
         const TerminalGeometry g = view->geometry_snapshot();
         // Darkness against the background over whole pixel columns of cells [from, to) on row 0.
@@ -219,9 +223,10 @@ TEST_F(PaintTest, BoxDrawingJoinsAndBlocksFillTheirCells) {
         make_view(nullptr);
         // A column of light verticals (the last from the DEC graphics set), a row of
         // horizontals, two full blocks on top of each other and an upper half block.
-        feed("\xe2\x94\x82\r\n\xe2\x94\x82\r\n\xe2\x94\x82\r\n\x1b(0x\x1b(B\r\n\r\n"
-             "\xe2\x94\x80\xe2\x94\x80\xe2\x94\x80"
-             "\x1b[1;6H\xe2\x96\x88\x1b[2;6H\xe2\x96\x88\x1b[1;8H\xe2\x96\x80\x1b[12;30H");
+        feed(
+            "\xe2\x94\x82\r\n\xe2\x94\x82\r\n\xe2\x94\x82\r\n\x1b(0x\x1b(B\r\n\r\n"
+            "\xe2\x94\x80\xe2\x94\x80\xe2\x94\x80"
+            "\x1b[1;6H\xe2\x96\x88\x1b[2;6H\xe2\x96\x88\x1b[1;8H\xe2\x96\x80\x1b[12;30H");
         const QImage img = shot();
         const TerminalGeometry g = view->geometry_snapshot();
         auto top = [&](int row) { return static_cast<int>(std::lround(g.grid_y + row * g.cell_height)); };
@@ -348,7 +353,12 @@ TEST_F(PaintTest, PumpKeepsOrderThenExitsOnce) {
     r->push("\x1b]0;my title\x07\x1b]7;file://host/tmp/x%20y\x07");
     for (int i = 0; i < 3000; ++i) r->push(std::to_string(i) + "\r\n");
     r->finish();
-    ASSERT_TRUE(QTest::qWaitFor([&] { view->repaint(); return exits > 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            view->repaint();
+            return exits > 0;
+        },
+        5000));
     for (int i = 0; i < 5; ++i) {
         QTest::qWait(20);
         view->repaint();
@@ -371,7 +381,12 @@ TEST_F(PaintTest, AnExitHookMayDropItselfWhileItRuns) {
         seen = note;
     });
     r->finish();
-    ASSERT_TRUE(QTest::qWaitFor([&] { view->repaint(); return !seen.empty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            view->repaint();
+            return !seen.empty();
+        },
+        5000));
     EXPECT_EQ(seen, note);
 }
 

@@ -101,7 +101,8 @@ protected:
         other->setFixedHeight(20);
         column->addWidget(other);
         column->addStretch(1);
-        QObject::connect(field, &TextInput::text_event, [this](const TextInputEvent& e) { heard.push_back(describe(e)); });
+        QObject::connect(field, &TextInput::text_event,
+                         [this](const TextInputEvent& e) { heard.push_back(describe(e)); });
         host->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(host.get()));
         host->activateWindow();
@@ -146,8 +147,9 @@ TEST_F(TextInputTest, TypingReportsTheWholeTextAfterEveryEdit) {
 
     // Owners may take the events a turn later.
     std::vector<std::string> queued;
-    QObject::connect(field, &TextInput::text_event, field,
-                     [&queued](const TextInputEvent& e) { queued.push_back(describe(e)); }, Qt::QueuedConnection);
+    QObject::connect(
+        field, &TextInput::text_event, field, [&queued](const TextInputEvent& e) { queued.push_back(describe(e)); },
+        Qt::QueuedConnection);
     QTest::keyClicks(field, "q");
     EXPECT_TRUE(queued.empty());
     QCoreApplication::processEvents();
@@ -428,7 +430,7 @@ TEST_F(TextInputTest, SelectionAndCaretAreDrawnOnlyWhileFocused) {
     selection.a *= 0.3f;
     const QColor selected = over(selection, to_qcolor(t.background));
     make("      ", false, true);  // spaces: the selection's colour with no ink on it
-    const int mid = 14;  // the middle of the first row
+    const int mid = 14;           // the middle of the first row
     EXPECT_TRUE(near(pixel(12, mid), to_qcolor(t.background)));
     focus();
     EXPECT_TRUE(near(pixel(12, mid), selected));
@@ -523,7 +525,8 @@ TEST_F(TextInputTest, MultiLinePlaceholderWrapsBetweenWords) {
         // Broken only at spaces: the words come back whole.
         EXPECT_EQ(lines.join(' ').simplified(), placeholder) << host_width;
         // Each line is drawn in its own row, and nothing runs into the right padding.
-        for (qsizetype k = 0; k < lines.size(); ++k) EXPECT_GT(ink_in_row(static_cast<int>(k), 9, field->width() - 9), 10) << k;
+        for (qsizetype k = 0; k < lines.size(); ++k)
+            EXPECT_GT(ink_in_row(static_cast<int>(k), 9, field->width() - 9), 10) << k;
         EXPECT_EQ(ink_in_row(0, field->width() - 8, field->width() - 2), 0);
     }
     // A single-line field keeps its placeholder on its one line.

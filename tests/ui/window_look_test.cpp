@@ -85,8 +85,8 @@ TEST_P(WindowLook, SidebarRowsAndMenu) {
     QImage img = shot("window");
     Sidebar* sidebar = root->sidebar();
     expect_near(at(img, sidebar, QPoint(120, 8)), to_qcolor(t.sidebar), "sidebar background");
-    expect_near(at(img, sidebar, QPoint(sidebar->width() - 1, 300)), to_qcolor(mix_colors(t.sidebar, t.border, t.border.a)),
-                "right border");
+    expect_near(at(img, sidebar, QPoint(sidebar->width() - 1, 300)),
+                to_qcolor(mix_colors(t.sidebar, t.border, t.border.a)), "right border");
     QWidget* active = root->findChild<QWidget*>("ws:0");
     ASSERT_NE(active, nullptr);
     expect_near(at(img, active, QPoint(active->width() / 2, 2)), to_qcolor(mix_colors(t.sidebar, t.hover, t.hover.a)),

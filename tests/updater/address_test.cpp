@@ -23,7 +23,8 @@ struct RedirectCase {
 };
 
 const RedirectCase kRedirects[] = {
-    {"http://127.0.0.1:8080/moved/latest-win.json?t=1", "/feed/latest-win.json", "http://127.0.0.1:8080/feed/latest-win.json"},
+    {"http://127.0.0.1:8080/moved/latest-win.json?t=1", "/feed/latest-win.json",
+     "http://127.0.0.1:8080/feed/latest-win.json"},
     {"http://h:1/a/b/c?q=1", "x", "http://h:1/a/b/x"},
     {"http://h:1/a/b/c?q=1", "./x/", "http://h:1/a/b/x/"},
     {"http://h:1/a/b/c?q=1", "../x?y=2", "http://h:1/a/x?y=2"},

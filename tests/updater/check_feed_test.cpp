@@ -21,7 +21,8 @@ constexpr const char* kGoodFeed =
        {"url": "setup.exe", "sha512": "B", "arch": "x64"}]})";
 
 int64_t now_seconds() {
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
 }
 
 TEST(CheckFeed, AsksOnceWithTheTimeAndResolvesTheFile) {
@@ -106,7 +107,8 @@ TEST(CheckFeed, Failures) {
     server.set("/missing/latest-win.json", Route{404, "<html>gone</html>"});
     server.set("/broken/latest-win.json", Route{500, "oops"});
     server.set("/garbage/latest-win.json", Route{200, R"({"version": "0.3.0", "files": []} trailing)"});
-    server.set("/latin1/latest-win.json", Route{200, "{\"version\": \"0.3.0\", \"notes\": \"caf\xe9\", \"files\": []}"});
+    server.set("/latin1/latest-win.json",
+               Route{200, "{\"version\": \"0.3.0\", \"notes\": \"caf\xe9\", \"files\": []}"});
     server.set("/nofiles/latest-win.json", Route{200, R"({"version": "0.0.1"})"});
     server.set("/empty/latest-win.json", Route{200, R"({"version": "1.0.0", "files": []})"});
 

@@ -80,7 +80,7 @@ TEST_F(InstallTest, GoodFileIsKeptPrivatelyAndStarted) {
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
     EXPECT_EQ(read_file(file), script);
 #ifndef _WIN32
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::lstat(folders[0].c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     ASSERT_EQ(::lstat(file.c_str(), &st), 0);
@@ -135,7 +135,8 @@ TEST_F(InstallTest, WrongDigestDeletesTheFileAndStartsNothing) {
         {"unpadded", unpadded},
         {"lower case", lower},
         {"with a line end", right + "\n"},
-        {"hex", [&] {
+        {"hex",
+         [&] {
              // The right digest as 128 hex digits, decoded from the base64 form.
              static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
              std::string bytes;

@@ -49,24 +49,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         auto& t = core.term();
         const int32_t line = static_cast<int32_t>(a % 48) - 24;
         switch (op % 8) {
-        case 0: t.resize(1 + a % 40, 1 + b % 20); break;
-        case 1: t.scroll_display(static_cast<int8_t>(a)); break;
-        case 2:
-            t.start_selection(static_cast<korvix::vt::SelectionKind>(b % 3), {line, b},
-                              b & 1 ? korvix::vt::Side::Left : korvix::vt::Side::Right);
-            break;
-        case 3: t.update_selection({line, b}, a & 1 ? korvix::vt::Side::Left : korvix::vt::Side::Right); break;
-        case 4: (void)t.selection_text(); (void)t.selection_range(); break;
-        case 5: t.select_all(); (void)t.selection_text(); break;
-        case 6: t.clear_history(); break;
-        default: {
-            auto m = korvix::vt::search_grid(t, std::string(1, static_cast<char>('a' + a % 26)));
-            for (const auto& x : m)
-                if (x.end < x.start) std::abort();
-            t.scroll_to_point({line, 0});
-            (void)korvix::vt::dump_screen(t);
-            break;
-        }
+            case 0: t.resize(1 + a % 40, 1 + b % 20); break;
+            case 1: t.scroll_display(static_cast<int8_t>(a)); break;
+            case 2:
+                t.start_selection(static_cast<korvix::vt::SelectionKind>(b % 3), {line, b},
+                                  b & 1 ? korvix::vt::Side::Left : korvix::vt::Side::Right);
+                break;
+            case 3: t.update_selection({line, b}, a & 1 ? korvix::vt::Side::Left : korvix::vt::Side::Right); break;
+            case 4:
+                (void)t.selection_text();
+                (void)t.selection_range();
+                break;
+            case 5:
+                t.select_all();
+                (void)t.selection_text();
+                break;
+            case 6: t.clear_history(); break;
+            default: {
+                auto m = korvix::vt::search_grid(t, std::string(1, static_cast<char>('a' + a % 26)));
+                for (const auto& x : m)
+                    if (x.end < x.start) std::abort();
+                t.scroll_to_point({line, 0});
+                (void)korvix::vt::dump_screen(t);
+                break;
+            }
         }
         check(core, "operation");
     }

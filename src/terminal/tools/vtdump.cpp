@@ -25,9 +25,15 @@ int main(int argc, char** argv) {
             return true;
         };
         if (a == "--cols") {
-            if (!number(cols)) { std::fprintf(stderr, "--cols needs a number 1..65535\n"); return 2; }
+            if (!number(cols)) {
+                std::fprintf(stderr, "--cols needs a number 1..65535\n");
+                return 2;
+            }
         } else if (a == "--rows") {
-            if (!number(rows)) { std::fprintf(stderr, "--rows needs a number 1..65535\n"); return 2; }
+            if (!number(rows)) {
+                std::fprintf(stderr, "--rows needs a number 1..65535\n");
+                return 2;
+            }
         } else if (a == "-h" || a == "--help") {
             std::printf("usage: korvix-vtdump [--cols N] [--rows N] [FILE]\n");
             return 0;

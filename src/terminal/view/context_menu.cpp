@@ -43,7 +43,9 @@ TerminalContextMenu::TerminalContextMenu(std::function<void(ContextMenuItem)> on
     for (size_t i = 0; i < 4; ++i) {
         const ContextMenuItem item = specs[i].item;
         auto* row = new PanelText(this);
-        connect(row, &PanelText::pressed, this, [this, item] { if (on_item_) on_item_(item); });
+        connect(row, &PanelText::pressed, this, [this, item] {
+            if (on_item_) on_item_(item);
+        });
         row->set_id(QString::fromLatin1(specs[i].id));
         row->setText(QString::fromUtf8(specs[i].label));
         row->set_font_px(13);
@@ -79,8 +81,10 @@ void TerminalContextMenu::restyle() {
         // A disabled row gets no mouse events: a press on it stays with the panel.
         row->setEnabled(enabled);
         row->setCursor(enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
-        if (enabled) row->set_colors(colors.primary_text, colors.hover_background);
-        else row->set_colors(with_alpha(colors.secondary_text, 0.7));
+        if (enabled)
+            row->set_colors(colors.primary_text, colors.hover_background);
+        else
+            row->set_colors(with_alpha(colors.secondary_text, 0.7));
         row->update();
     }
     update();

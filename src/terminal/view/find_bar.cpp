@@ -1,6 +1,6 @@
 // The emulator before Qt: Qt defines `emit` as a macro.
-#include "terminal/terminal.h"
 #include "terminal/view/find_bar.h"
+#include "terminal/terminal.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
@@ -99,10 +99,10 @@ private:
 
 FindBarColors find_bar_colors(const QColor& f, const QColor& b) {
     FindBarColors c;
-    c.panel_background = QColor::fromRgbF(static_cast<float>(0.12 * f.redF() + 0.88 * b.redF()),
-                                          static_cast<float>(0.12 * f.greenF() + 0.88 * b.greenF()),
-                                          static_cast<float>(0.12 * f.blueF() + 0.88 * b.blueF()),
-                                          static_cast<float>(b.alphaF()));
+    c.panel_background =
+        QColor::fromRgbF(static_cast<float>(0.12 * f.redF() + 0.88 * b.redF()),
+                         static_cast<float>(0.12 * f.greenF() + 0.88 * b.greenF()),
+                         static_cast<float>(0.12 * f.blueF() + 0.88 * b.blueF()), static_cast<float>(b.alphaF()));
     c.panel_border = with_alpha(f, 0.25);
     c.primary_text = f;
     c.secondary_text = with_alpha(f, 0.55);
@@ -110,13 +110,12 @@ FindBarColors find_bar_colors(const QColor& f, const QColor& b) {
     return c;
 }
 
-std::pair<size_t, size_t> matches_between(const std::vector<vt::SearchMatch>& matches, int32_t top,
-                                          int32_t bottom) {
+std::pair<size_t, size_t> matches_between(const std::vector<vt::SearchMatch>& matches, int32_t top, int32_t bottom) {
     // Matches do not overlap and come in reading order, so their ends are ordered too.
     auto first = std::partition_point(matches.begin(), matches.end(),
                                       [&](const vt::SearchMatch& m) { return m.end.line < top; });
-    auto last = std::partition_point(first, matches.end(),
-                                     [&](const vt::SearchMatch& m) { return m.start.line <= bottom; });
+    auto last =
+        std::partition_point(first, matches.end(), [&](const vt::SearchMatch& m) { return m.start.line <= bottom; });
     return {static_cast<size_t>(first - matches.begin()), static_cast<size_t>(last - matches.begin())};
 }
 
@@ -193,8 +192,8 @@ void FindBar::run_search(bool reset) {
                 std::lock_guard lock(core_.mutex());
                 top = -static_cast<int32_t>(core_.term().display_offset());
             }
-            auto it = std::find_if(found.begin(), found.end(),
-                                   [&](const vt::SearchMatch& m) { return m.start.line >= top; });
+            auto it =
+                std::find_if(found.begin(), found.end(), [&](const vt::SearchMatch& m) { return m.start.line >= top; });
             cur = it == found.end() ? found.size() - 1 : static_cast<size_t>(it - found.begin());
         } else {
             cur = std::min(*current_, found.size() - 1);
@@ -211,8 +210,8 @@ void FindBar::run_search(bool reset) {
 
 void FindBar::open(const std::optional<std::string>& selection) {
     if (!open_) {
-        if (selection && !selection->empty() && selection->find('\n') == std::string::npos &&
-            utf8::valid(*selection) && utf8::char_count(*selection) <= selection_query_max_chars)
+        if (selection && !selection->empty() && selection->find('\n') == std::string::npos && utf8::valid(*selection) &&
+            utf8::char_count(*selection) <= selection_query_max_chars)
             query_ = *selection;
         open_ = true;
         show();

@@ -42,8 +42,7 @@ FindBarColors find_bar_colors(const QColor& foreground, const QColor& background
 
 // The index range [first, last) of the matches (in reading order) that touch the lines
 // top..bottom, both included: what a frame showing those lines paints.
-std::pair<size_t, size_t> matches_between(const std::vector<vt::SearchMatch>& matches, int32_t top,
-                                          int32_t bottom);
+std::pair<size_t, size_t> matches_between(const std::vector<vt::SearchMatch>& matches, int32_t top, int32_t bottom);
 
 class FindBar : public QWidget {
     Q_OBJECT

@@ -37,14 +37,10 @@ bool open_local(const std::string& path, bool must_be_directory) {
 
 bool perform_link_open(const LinkOpenDecision& decision) {
     switch (decision.kind) {
-        case LinkOpenKind::OpenUrl:
-            return open_remote(decision.target);
-        case LinkOpenKind::OpenFile:
-            return open_local(decision.target, false);
-        case LinkOpenKind::RevealFolder:
-            return open_local(decision.target, true);
-        case LinkOpenKind::Refuse:
-            break;
+        case LinkOpenKind::OpenUrl: return open_remote(decision.target);
+        case LinkOpenKind::OpenFile: return open_local(decision.target, false);
+        case LinkOpenKind::RevealFolder: return open_local(decision.target, true);
+        case LinkOpenKind::Refuse: break;
     }
     return false;
 }

@@ -20,9 +20,7 @@ int channel8(float v) {
 
 QRgb with_alpha(QRgb c, float a) { return qRgba(qRed(c), qGreen(c), qBlue(c), channel8(qAlpha(c) / 255.0f * a)); }
 
-int style_of(uint16_t flags) {
-    return ((flags & vt::flag::bold) ? 1 : 0) | ((flags & vt::flag::italic) ? 2 : 0);
-}
+int style_of(uint16_t flags) { return ((flags & vt::flag::bold) ? 1 : 0) | ((flags & vt::flag::italic) ? 2 : 0); }
 
 // The covered columns of a range on one line, or nothing.
 std::optional<std::pair<size_t, size_t>> cover(vt::GridPoint s, vt::GridPoint e, int32_t line, size_t columns) {
@@ -139,16 +137,15 @@ void GridRenderer::draw_text(QPainter& p, int style, const QString& text, QRgb c
 
 // A character the font lacks (Qt's fallback finds one that has it), or a base character shaped
 // together with its combining marks.
-void GridRenderer::draw_cluster(QPainter& p, int style, char32_t base, const std::u32string* marks, QRgb color,
-                                float x, float y) {
+void GridRenderer::draw_cluster(QPainter& p, int style, char32_t base, const std::u32string* marks, QRgb color, float x,
+                                float y) {
     std::u32string text(1, base == 0 ? U' ' : base);
     if (marks) text += *marks;
     draw_text(p, style, QString::fromUcs4(text.data(), static_cast<qsizetype>(text.size())), color, x, y);
 }
 
-void GridRenderer::paint_rows(QPainter& p, const vt::Terminal& term, const FrameColors& colors,
-                              const GridPlacement& at, const GridOverlay& overlay, size_t first, size_t last,
-                              float row_left, float row_right) {
+void GridRenderer::paint_rows(QPainter& p, const vt::Terminal& term, const FrameColors& colors, const GridPlacement& at,
+                              const GridOverlay& overlay, size_t first, size_t last, float row_left, float row_right) {
     const size_t columns = term.columns();
     const size_t offset = term.display_offset();
     const float cw = at.cell_width, ch = at.cell_height;
@@ -187,7 +184,8 @@ void GridRenderer::paint_rows(QPainter& p, const vt::Terminal& term, const Frame
         // Row band in the default background; the first and last rows also cover the margins.
         const float band_top = r == 0 ? 0.0f : row_top;
         const float band_bottom = row_bottom;
-        p.fillRect(QRectF(row_left, band_top, row_right - row_left, band_bottom - band_top), QColor::fromRgba(default_bg));
+        p.fillRect(QRectF(row_left, band_top, row_right - row_left, band_bottom - band_top),
+                   QColor::fromRgba(default_bg));
         if (r + 1 == term.screen_lines())
             p.fillRect(QRectF(row_left, band_bottom, row_right - row_left, 1e4), QColor::fromRgba(default_bg));
 
@@ -243,9 +241,10 @@ void GridRenderer::paint_rows(QPainter& p, const vt::Terminal& term, const Frame
             if (is_cell_graphic(cell.ch) && !(cell.flags & vt::flag::has_extras)) {
                 // Lines and blocks from the cell's own edges, so that they join their neighbours.
                 const int left = static_cast<int>(std::lround(x)), right = static_cast<int>(std::lround(x + w));
-                paint_cell_graphic(p, cell.ch, QRect(left, static_cast<int>(row_top), right - left,
-                                                     static_cast<int>(row_bottom - row_top)),
-                                   stroke_, QColor::fromRgba(fg));
+                paint_cell_graphic(
+                    p, cell.ch,
+                    QRect(left, static_cast<int>(row_top), right - left, static_cast<int>(row_bottom - row_top)),
+                    stroke_, QColor::fromRgba(fg));
             } else if (cell.flags & vt::flag::has_extras) {
                 // The base character and its combining marks are shaped together as one cluster.
                 if (const std::u32string* marks = row->extras_at(c))

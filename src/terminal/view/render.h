@@ -70,16 +70,15 @@ public:
     // Paints screen rows [first, last) of the terminal as shown (display offset applied): default
     // background, cell backgrounds, selection, matches, hovered link, glyphs and decorations.
     // The caller holds the emulator lock.
-    void paint_rows(QPainter& p, const vt::Terminal& term, const FrameColors& colors,
-                    const GridPlacement& at, const GridOverlay& overlay, size_t first, size_t last,
-                    float row_left, float row_right);
+    void paint_rows(QPainter& p, const vt::Terminal& term, const FrameColors& colors, const GridPlacement& at,
+                    const GridOverlay& overlay, size_t first, size_t last, float row_left, float row_right);
 
     // The cursor cell in its style; in a view without the focus, every style is the cell's outline.
-    void paint_cursor(QPainter& p, const vt::Terminal& term, const FrameColors& colors,
-                      const GridPlacement& at, CursorStyle style, bool focused);
+    void paint_cursor(QPainter& p, const vt::Terminal& term, const FrameColors& colors, const GridPlacement& at,
+                      CursorStyle style, bool focused);
     // An input-method composition at the cursor cell, underlined over a tinted box.
-    void paint_marked_text(QPainter& p, const vt::Terminal& term, const FrameColors& colors,
-                           const GridPlacement& at, const QString& text);
+    void paint_marked_text(QPainter& p, const vt::Terminal& term, const FrameColors& colors, const GridPlacement& at,
+                           const QString& text);
 
 private:
     struct Face {
@@ -90,8 +89,7 @@ private:
     quint32 glyph(int style, char32_t ch);
     // Text through Qt's shaping and font fallback, its baseline in the row at y.
     void draw_text(QPainter& p, int style, const QString& text, QRgb color, float x, float y);
-    void draw_cluster(QPainter& p, int style, char32_t base, const std::u32string* marks, QRgb color, float x,
-                      float y);
+    void draw_cluster(QPainter& p, int style, char32_t base, const std::u32string* marks, QRgb color, float x, float y);
 
     // Regular, bold, italic, bold italic. The fonts come in whole pixels and are drawn scaled by
     // text_scale_; the raw fonts, which draw the glyph runs and give the metrics, have the exact size.

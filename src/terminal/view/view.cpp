@@ -72,8 +72,10 @@ TerminalView::TerminalView(const session::TerminalConfig& config, std::unique_pt
     d_->mailbox->target = this;
     if (reader) {
         auto started = platform::PtyOutput::start(std::move(reader), [mb = d_->mailbox] { mb->post(); });
-        if (started) d_->output = std::move(*started);
-        else d_->events->send({TerminalEventKind::Exit, {}});  // nothing will ever arrive
+        if (started)
+            d_->output = std::move(*started);
+        else
+            d_->events->send({TerminalEventKind::Exit, {}});  // nothing will ever arrive
     }
 }
 
@@ -103,13 +105,12 @@ void TerminalView::on_exit(std::function<void()> hook) { d_->exit_hook = std::mo
 
 void TerminalView::apply_config(const session::TerminalConfig& config) {
     const bool font_changed = config.font_family != d_->config.font_family ||
-                              config.font_size != d_->config.font_size ||
-                              config.line_height != d_->config.line_height;
+                              config.font_size != d_->config.font_size || config.line_height != d_->config.line_height;
     d_->table = color_table_from_palette(config.colors);
     d_->core->set_query_colors(query_colors_of(d_->table));
     d_->colors_valid = false;
-    d_->core->set_options(static_cast<uint32_t>(std::min<uint64_t>(config.scrollback, UINT32_MAX)),
-                          config.cursor_style, config.cursor_blinking);
+    d_->core->set_options(static_cast<uint32_t>(std::min<uint64_t>(config.scrollback, UINT32_MAX)), config.cursor_style,
+                          config.cursor_blinking);
     d_->config = config;
     if (font_changed) d_->font_dirty = true;
     d_->cache_valid = false;
@@ -204,8 +205,10 @@ void TerminalView::request_redraw() {
     if (since >= kFramePeriod.count()) {
         d_->output_frame.start();
         // Painted now rather than queued behind other terminals' output in the event loop.
-        if (isVisible()) repaint();
-        else update();
+        if (isVisible())
+            repaint();
+        else
+            update();
     } else {
         d_->frame_timer.start(static_cast<int>(kFramePeriod.count() - since));
     }
@@ -278,7 +281,8 @@ void TerminalView::paste_from_clipboard() {
 
 void TerminalView::copy_selection() {
     auto text = d_->core->selection_text();
-    if (text && !text->empty()) QGuiApplication::clipboard()->setText(QString::fromUtf8(text->data(), static_cast<qsizetype>(text->size())));
+    if (text && !text->empty())
+        QGuiApplication::clipboard()->setText(QString::fromUtf8(text->data(), static_cast<qsizetype>(text->size())));
 }
 
 void TerminalView::on_file_drop(const std::vector<std::string>& paths) {

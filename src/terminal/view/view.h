@@ -35,7 +35,7 @@ struct ViewChrome;
 namespace input {
 struct Keystroke;
 struct PointerCell;
-}
+}  // namespace input
 
 class TerminalView final : public QWidget {
     Q_OBJECT

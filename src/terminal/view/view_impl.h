@@ -49,7 +49,11 @@ struct PumpMailbox {
         posted = true;
         QPointer<TerminalView> view(target);
         QMetaObject::invokeMethod(
-            target, [view] { if (view) view->pump_from_mailbox(); }, Qt::QueuedConnection);
+            target,
+            [view] {
+                if (view) view->pump_from_mailbox();
+            },
+            Qt::QueuedConnection);
     }
 };
 

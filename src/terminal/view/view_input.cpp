@@ -238,17 +238,19 @@ void TerminalView::update_hovered_link(QPointF pos, Qt::KeyboardModifiers qmods)
     }
     if (link == d_->hovered_link) return;
     d_->hovered_link = std::move(link);
-    if (d_->hovered_link) setCursor(Qt::PointingHandCursor);
-    else unsetCursor();
+    if (d_->hovered_link)
+        setCursor(Qt::PointingHandCursor);
+    else
+        unsetCursor();
     update();
 }
 
 void TerminalView::mousePressEvent(QMouseEvent* e) {
     // Qt has no triple click: count presses close in time and place.
-    const bool again = d_->last_press.isValid() &&
-                       d_->last_press.elapsed() <= QGuiApplication::styleHints()->mouseDoubleClickInterval() &&
-                       (e->position() - d_->last_press_pos).manhattanLength() <
-                           QGuiApplication::styleHints()->startDragDistance();
+    const bool again =
+        d_->last_press.isValid() &&
+        d_->last_press.elapsed() <= QGuiApplication::styleHints()->mouseDoubleClickInterval() &&
+        (e->position() - d_->last_press_pos).manhattanLength() < QGuiApplication::styleHints()->startDragDistance();
     d_->clicks = again ? d_->clicks + 1 : 1;
     d_->last_press.start();
     d_->last_press_pos = e->position();
@@ -314,15 +316,18 @@ void TerminalView::mouseReleaseEvent(QMouseEvent* e) {
             const input::PointerCell at = pointer_cell(e->position());
             input::Modifiers no_shift = mods;
             no_shift.shift = false;
-            write_to_pty(input::mouse_button_report(input::MouseButton::Left, false, at.column, at.row, no_shift, modes));
+            write_to_pty(
+                input::mouse_button_report(input::MouseButton::Left, false, at.column, at.row, no_shift, modes));
         } else if (d_->selecting) {
             d_->selecting = false;
             bool copy = false;
             {
                 std::lock_guard lock(d_->core->mutex());
                 vt::Terminal& term = d_->core->term();
-                if (term.has_selection_object() && term.selection_empty()) term.clear_selection();
-                else copy = term.has_selection_object() && d_->config.copy_on_select;
+                if (term.has_selection_object() && term.selection_empty())
+                    term.clear_selection();
+                else
+                    copy = term.has_selection_object() && d_->config.copy_on_select;
             }
             if (copy) copy_selection();
             update();
@@ -433,8 +438,8 @@ QRectF TerminalView::cursor_bounds() const {
     // The measured cell once painted; the estimate from the font size before that.
     float cw = d_->geometry.cell_width, ch = d_->geometry.cell_height;
     if (!(cw > 1.0f))
-        cw = d_->estimated_cell_width > 1.0f ? d_->estimated_cell_width
-                                             : static_cast<float>(0.6 * d_->config.font_size);
+        cw =
+            d_->estimated_cell_width > 1.0f ? d_->estimated_cell_width : static_cast<float>(0.6 * d_->config.font_size);
     if (!(ch > 1.0f))
         ch = d_->estimated_cell_height > 1.0f ? d_->estimated_cell_height
                                               : static_cast<float>(d_->config.font_size * d_->config.line_height);
@@ -461,6 +466,5 @@ QVariant TerminalView::inputMethodQuery(Qt::InputMethodQuery query) const {
     }
     return QWidget::inputMethodQuery(query);
 }
-
 
 }  // namespace korvix

@@ -36,7 +36,6 @@ uint32_t get_varint(const unsigned char*& p, const unsigned char* end) {
 // Code points are stored as varints too: one byte for ASCII, three for CJK.
 constexpr size_t attr_size = 12;
 
-
 static_assert(offsetof(Cell, fg) == 4 && offsetof(Cell, flags) == 12 && offsetof(Cell, link) == 14);
 
 // Writes a number (a code point, a count) as a varint of at most 5 bytes.

@@ -14,9 +14,7 @@ struct Color {
     enum Kind : uint8_t { Named = 0, Indexed = 1, Rgb = 2 };
     uint8_t kind = Named;
     uint8_t r = 0, g = 0, b = 0;  // Named: number in r | g << 8; Indexed: r
-    constexpr bool operator==(const Color& o) const {
-        return kind == o.kind && r == o.r && g == o.g && b == o.b;
-    }
+    constexpr bool operator==(const Color& o) const { return kind == o.kind && r == o.r && g == o.g && b == o.b; }
 
     static constexpr Color named(uint16_t n) {
         return Color{Named, static_cast<uint8_t>(n & 0xFF), static_cast<uint8_t>(n >> 8), 0};

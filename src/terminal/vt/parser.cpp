@@ -77,7 +77,7 @@ size_t Parser::advance(Handler& h, const char* data, size_t len) {
             while (j + 8 <= len) {
                 uint64_t x;
                 std::memcpy(&x, p + j, 8);
-                const uint64_t below = (x - ones * 0x20) & ~x & highs;      // a byte < 0x20
+                const uint64_t below = (x - ones * 0x20) & ~x & highs;           // a byte < 0x20
                 const uint64_t above = ((x + ones * (127 - 0x7E)) | x) & highs;  // a byte > 0x7E
                 if (below | above) break;
                 j += 8;
@@ -199,142 +199,141 @@ void Parser::byte(Handler& h, uint8_t b) {
     }
 
     switch (state_) {
-    case State::Ground:
-        if (b < 0x20) {
-            h.execute(b);
-        } else if (b >= 0x80) {
-            utf8_byte(h, b);
-        } else if (b < 0x7F) {
-            const char c = static_cast<char>(b);
-            h.print_ascii(&c, 1);
-        }
-        return;  // 0x7F is ignored
-
-    case State::Escape:
-        if (b < 0x20) {
-            h.execute(b);
-        } else if (b < 0x30) {
-            collect(b);
-            state_ = State::EscapeIntermediate;
-        } else if (b == '[') {
-            params_.clear();
-            private_ = 0;
-            n_intermediates_ = 0;
-            state_ = State::CsiEntry;
-        } else if (b == ']') {
-            osc_.clear();
-            osc_overflow_ = false;
-            state_ = State::OscString;
-        } else if (b == 'P') {
-            params_.clear();
-            state_ = State::DcsEntry;
-        } else if (b == 'X' || b == '^' || b == '_') {
-            state_ = State::SosPmApcString;
-        } else if (b < 0x7F) {
-            state_ = State::Ground;
-            h.esc_dispatch({}, static_cast<char>(b));
-        } else if (b >= 0x80) {
-            state_ = State::Ground;
-        }
-        return;
-
-    case State::EscapeIntermediate:
-        if (b < 0x20) {
-            h.execute(b);
-        } else if (b < 0x30) {
-            collect(b);
-        } else if (b < 0x7F) {
-            state_ = State::Ground;
-            if (!intermediates_overflow_)
-                h.esc_dispatch(std::string_view(intermediates_, n_intermediates_), static_cast<char>(b));
-        } else if (b >= 0x80) {
-            state_ = State::Ground;
-        }
-        return;
-
-    case State::CsiEntry:
-    case State::CsiParam:
-        if (b < 0x20) {
-            h.execute(b);
-        } else if (b >= '0' && b <= '9') {
-            params_.push_digit(b - '0');
-            state_ = State::CsiParam;
-        } else if (b == ';' || b == ':') {
-            params_.separator(b == ':');
-            state_ = State::CsiParam;
-        } else if (b >= 0x3C && b <= 0x3F) {
-            if (state_ == State::CsiEntry) {
-                private_ = static_cast<char>(b);
-                state_ = State::CsiParam;
-            } else {
-                state_ = State::CsiIgnore;
+        case State::Ground:
+            if (b < 0x20) {
+                h.execute(b);
+            } else if (b >= 0x80) {
+                utf8_byte(h, b);
+            } else if (b < 0x7F) {
+                const char c = static_cast<char>(b);
+                h.print_ascii(&c, 1);
             }
-        } else if (b < 0x30) {
-            collect(b);
-            state_ = State::CsiIntermediate;
-        } else if (b < 0x7F) {
-            params_.finish();
-            state_ = State::Ground;
-            h.csi_dispatch(params_, std::string_view(intermediates_, n_intermediates_), private_,
-                           static_cast<char>(b));
-        } else if (b >= 0x80) {
-            state_ = State::CsiIgnore;
-        }
-        return;
+            return;  // 0x7F is ignored
 
-    case State::CsiIntermediate:
-        if (b < 0x20) {
-            h.execute(b);
-        } else if (b < 0x30) {
-            collect(b);
-        } else if (b < 0x40) {
-            state_ = State::CsiIgnore;
-        } else if (b < 0x7F) {
-            params_.finish();
-            state_ = State::Ground;
-            if (!intermediates_overflow_)
+        case State::Escape:
+            if (b < 0x20) {
+                h.execute(b);
+            } else if (b < 0x30) {
+                collect(b);
+                state_ = State::EscapeIntermediate;
+            } else if (b == '[') {
+                params_.clear();
+                private_ = 0;
+                n_intermediates_ = 0;
+                state_ = State::CsiEntry;
+            } else if (b == ']') {
+                osc_.clear();
+                osc_overflow_ = false;
+                state_ = State::OscString;
+            } else if (b == 'P') {
+                params_.clear();
+                state_ = State::DcsEntry;
+            } else if (b == 'X' || b == '^' || b == '_') {
+                state_ = State::SosPmApcString;
+            } else if (b < 0x7F) {
+                state_ = State::Ground;
+                h.esc_dispatch({}, static_cast<char>(b));
+            } else if (b >= 0x80) {
+                state_ = State::Ground;
+            }
+            return;
+
+        case State::EscapeIntermediate:
+            if (b < 0x20) {
+                h.execute(b);
+            } else if (b < 0x30) {
+                collect(b);
+            } else if (b < 0x7F) {
+                state_ = State::Ground;
+                if (!intermediates_overflow_)
+                    h.esc_dispatch(std::string_view(intermediates_, n_intermediates_), static_cast<char>(b));
+            } else if (b >= 0x80) {
+                state_ = State::Ground;
+            }
+            return;
+
+        case State::CsiEntry:
+        case State::CsiParam:
+            if (b < 0x20) {
+                h.execute(b);
+            } else if (b >= '0' && b <= '9') {
+                params_.push_digit(b - '0');
+                state_ = State::CsiParam;
+            } else if (b == ';' || b == ':') {
+                params_.separator(b == ':');
+                state_ = State::CsiParam;
+            } else if (b >= 0x3C && b <= 0x3F) {
+                if (state_ == State::CsiEntry) {
+                    private_ = static_cast<char>(b);
+                    state_ = State::CsiParam;
+                } else {
+                    state_ = State::CsiIgnore;
+                }
+            } else if (b < 0x30) {
+                collect(b);
+                state_ = State::CsiIntermediate;
+            } else if (b < 0x7F) {
+                params_.finish();
+                state_ = State::Ground;
                 h.csi_dispatch(params_, std::string_view(intermediates_, n_intermediates_), private_,
                                static_cast<char>(b));
-        } else if (b >= 0x80) {
-            state_ = State::CsiIgnore;
-        }
-        return;
-
-    case State::CsiIgnore:
-        if (b < 0x20)
-            h.execute(b);
-        else if (b >= 0x40 && b < 0x7F)
-            state_ = State::Ground;
-        return;
-
-    case State::DcsEntry:
-    case State::DcsParam:
-    case State::DcsIntermediate:
-        // Device control strings are consumed and ignored.
-        if (b >= 0x40 && b < 0x7F)
-            state_ = State::DcsPassthrough;
-        else if (b >= 0x20 && b < 0x40)
-            state_ = State::DcsParam;
-        return;
-    case State::DcsPassthrough:
-    case State::DcsIgnore:
-    case State::SosPmApcString:
-        return;  // ended by ESC (ST), CAN or SUB above
-
-    case State::OscString:
-        if (b == 0x07) {
-            osc_end(h, true);
-        } else if (b >= 0x20) {
-            if (osc_overflow_) return;
-            if (osc_.size() >= osc_max) {
-                osc_overflow_ = true;
-                osc_.clear();
-                osc_.shrink_to_fit();
-                return;
+            } else if (b >= 0x80) {
+                state_ = State::CsiIgnore;
             }
-            osc_.push_back(static_cast<char>(b));
-        }
-        return;
+            return;
+
+        case State::CsiIntermediate:
+            if (b < 0x20) {
+                h.execute(b);
+            } else if (b < 0x30) {
+                collect(b);
+            } else if (b < 0x40) {
+                state_ = State::CsiIgnore;
+            } else if (b < 0x7F) {
+                params_.finish();
+                state_ = State::Ground;
+                if (!intermediates_overflow_)
+                    h.csi_dispatch(params_, std::string_view(intermediates_, n_intermediates_), private_,
+                                   static_cast<char>(b));
+            } else if (b >= 0x80) {
+                state_ = State::CsiIgnore;
+            }
+            return;
+
+        case State::CsiIgnore:
+            if (b < 0x20)
+                h.execute(b);
+            else if (b >= 0x40 && b < 0x7F)
+                state_ = State::Ground;
+            return;
+
+        case State::DcsEntry:
+        case State::DcsParam:
+        case State::DcsIntermediate:
+            // Device control strings are consumed and ignored.
+            if (b >= 0x40 && b < 0x7F)
+                state_ = State::DcsPassthrough;
+            else if (b >= 0x20 && b < 0x40)
+                state_ = State::DcsParam;
+            return;
+        case State::DcsPassthrough:
+        case State::DcsIgnore:
+        case State::SosPmApcString: return;  // ended by ESC (ST), CAN or SUB above
+
+        case State::OscString:
+            if (b == 0x07) {
+                osc_end(h, true);
+            } else if (b >= 0x20) {
+                if (osc_overflow_) return;
+                if (osc_.size() >= osc_max) {
+                    osc_overflow_ = true;
+                    osc_.clear();
+                    osc_.shrink_to_fit();
+                    return;
+                }
+                osc_.push_back(static_cast<char>(b));
+            }
+            return;
     }
 }
 

@@ -124,8 +124,7 @@ public:
     }
     virtual void execute(uint8_t c) = 0;
     // private_marker is one of ? > < = or 0.
-    virtual void csi_dispatch(const Params& p, std::string_view intermediates, char private_marker,
-                              char final) = 0;
+    virtual void csi_dispatch(const Params& p, std::string_view intermediates, char private_marker, char final) = 0;
     virtual void esc_dispatch(std::string_view intermediates, char final) = 0;
     // bel: the string ended with BEL (replies use the same terminator).
     virtual void osc_dispatch(std::string_view payload, bool bel) = 0;
@@ -142,7 +141,6 @@ public:
     // Feeds bytes; returns how many were consumed (all, unless the handler asked to pause).
     size_t advance(Handler& h, const char* data, size_t len);
     size_t advance(Handler& h, std::string_view s) { return advance(h, s.data(), s.size()); }
-
 
 private:
     enum class State : uint8_t {

@@ -25,7 +25,7 @@ std::string escape_search_query(std::string_view query);
 // order, at most `limit`. Case is ignored unless the pattern holds an upper-case letter.
 // Matches may span wrapped rows. A pattern that does not compile gives no matches; `ok`
 // then reports false.
-std::vector<SearchMatch> search_grid(const Terminal& term, std::string_view pattern,
-                                     size_t limit = search_max_matches, bool* ok = nullptr);
+std::vector<SearchMatch> search_grid(const Terminal& term, std::string_view pattern, size_t limit = search_max_matches,
+                                     bool* ok = nullptr);
 
 }  // namespace korvix::vt

@@ -12,9 +12,9 @@ namespace {
 
 // DEC special graphics for 0x5F..0x7E.
 constexpr char32_t dec_graphics[] = {
-    0x00A0, 0x25C6, 0x2592, 0x2409, 0x240C, 0x240D, 0x240A, 0x00B0, 0x00B1, 0x2424, 0x240B, 0x2518,
-    0x2510, 0x250C, 0x2514, 0x253C, 0x23BA, 0x23BB, 0x2500, 0x23BC, 0x23BD, 0x251C, 0x2524, 0x2534,
-    0x252C, 0x2502, 0x2264, 0x2265, 0x03C0, 0x2260, 0x00A3, 0x00B7,
+    0x00A0, 0x25C6, 0x2592, 0x2409, 0x240C, 0x240D, 0x240A, 0x00B0, 0x00B1, 0x2424, 0x240B,
+    0x2518, 0x2510, 0x250C, 0x2514, 0x253C, 0x23BA, 0x23BB, 0x2500, 0x23BC, 0x23BD, 0x251C,
+    0x2524, 0x2534, 0x252C, 0x2502, 0x2264, 0x2265, 0x03C0, 0x2260, 0x00A3, 0x00B7,
 };
 
 // Character insertion and deletion move the wrap mark's cell; the row keeps its wrap state.
@@ -84,8 +84,7 @@ void Terminal::clear_wide_at(Row& row, uint32_t col) {
     Cell& c = row.cells[col];
     auto blank_cell = [&](uint32_t at) {
         Cell& x = row.cells[at];
-        if (x.flags & flag::has_extras)
-            std::erase_if(row.extras, [&](const CellExtras& e) { return e.column == at; });
+        if (x.flags & flag::has_extras) std::erase_if(row.extras, [&](const CellExtras& e) { return e.column == at; });
         x.ch = U' ';
         x.flags &= static_cast<uint16_t>(flag::wrapline);
     };
@@ -416,7 +415,10 @@ void Terminal::scroll_up(uint32_t top, uint32_t bottom, uint32_t n, bool allow_h
                 selection_.reset();
             } else {
                 auto clamp = [&](int64_t& l, uint32_t& c) {
-                    if (l < oldest) { l = oldest; c = 0; }
+                    if (l < oldest) {
+                        l = oldest;
+                        c = 0;
+                    }
                 };
                 clamp(selection_->anchor_line, selection_->anchor_col);
                 clamp(selection_->end_line, selection_->end_col);
@@ -522,39 +524,34 @@ void Terminal::move_to(int64_t row, int64_t col) {
 void Terminal::execute(uint8_t c) {
     last_printed_valid_ = false;  // REP repeats only a character that came right before it
     switch (c) {
-    case 0x07:
-        emit_event(EmulatorEvent::Bell);
-        break;
-    case 0x08:
-        if (cur_.col > 0 && !cur_.pending_wrap) --cur_.col;
-        else if (cur_.pending_wrap && cur_.col > 0) --cur_.col;
-        cur_.pending_wrap = false;
-        break;
-    case 0x09: {
-        uint32_t c2 = cur_.col + 1;
-        while (c2 < cols_ && !tabs_[c2]) ++c2;
-        cur_.col = std::min<uint32_t>(c2, static_cast<uint32_t>(cols_ - 1));
-        cur_.pending_wrap = false;
-        break;
-    }
-    case 0x0A:
-    case 0x0B:
-    case 0x0C:
-        linefeed();
-        if (modes_.newline) cur_.col = 0;
-        break;
-    case 0x0D:
-        cur_.col = 0;
-        cur_.pending_wrap = false;
-        break;
-    case 0x0E:
-        cur_.gl = 1;
-        break;
-    case 0x0F:
-        cur_.gl = 0;
-        break;
-    default:
-        break;
+        case 0x07: emit_event(EmulatorEvent::Bell); break;
+        case 0x08:
+            if (cur_.col > 0 && !cur_.pending_wrap)
+                --cur_.col;
+            else if (cur_.pending_wrap && cur_.col > 0)
+                --cur_.col;
+            cur_.pending_wrap = false;
+            break;
+        case 0x09: {
+            uint32_t c2 = cur_.col + 1;
+            while (c2 < cols_ && !tabs_[c2]) ++c2;
+            cur_.col = std::min<uint32_t>(c2, static_cast<uint32_t>(cols_ - 1));
+            cur_.pending_wrap = false;
+            break;
+        }
+        case 0x0A:
+        case 0x0B:
+        case 0x0C:
+            linefeed();
+            if (modes_.newline) cur_.col = 0;
+            break;
+        case 0x0D:
+            cur_.col = 0;
+            cur_.pending_wrap = false;
+            break;
+        case 0x0E: cur_.gl = 1; break;
+        case 0x0F: cur_.gl = 0; break;
+        default: break;
     }
 }
 

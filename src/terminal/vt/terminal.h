@@ -247,7 +247,9 @@ private:
     void delete_chars(uint32_t count);
     void erase_cells(uint32_t row, uint32_t from, uint32_t to);  // [from, to)
     void erase_rows(uint32_t from, uint32_t to);                 // [from, to)
-    void damage_row(uint32_t row) { if (row < damage_.size()) damage_[row] = true; }
+    void damage_row(uint32_t row) {
+        if (row < damage_.size()) damage_[row] = true;
+    }
     void damage_all() { damage_full_ = true; }
     void touch_row_selection(uint32_t row);
     void move_to(int64_t row, int64_t col);  // honours origin mode
@@ -312,7 +314,7 @@ private:
     DynamicColors dynamic_{};
     std::string title_;
     std::vector<std::string> title_stack_;
-    std::vector<Hyperlink> links_;  // index 0 unused
+    std::vector<Hyperlink> links_;             // index 0 unused
     std::vector<uint32_t> link_history_rows_;  // per id: history rows whose cells use it
     std::vector<uint16_t> free_links_;
     std::unordered_map<std::string, uint16_t> link_index_;

@@ -123,9 +123,7 @@ void Terminal::clear_history() {
 
 // ---------------------------------------------------------------- selection
 
-bool Terminal::is_separator(char32_t c) const {
-    return c == 0 || word_separators_.find(c) != std::u32string::npos;
-}
+bool Terminal::is_separator(char32_t c) const { return c == 0 || word_separators_.find(c) != std::u32string::npos; }
 
 GridPoint Terminal::clamp_point(GridPoint p) const {
     p.line = std::clamp(p.line, topmost_line(), bottommost_line());
@@ -230,32 +228,31 @@ std::optional<SelectionRange> Terminal::selection_range() const {
         std::swap(sa, sb);
     }
     switch (s.kind) {
-    case SelectionKind::Simple: {
-        if (a == b) {
-            if (sa == sb) return std::nullopt;
-        } else {
-            if (sa == Side::Right) {
-                if (a.column + 1 >= cols_ && a.line >= bottommost_line()) return std::nullopt;
-                a = next_point(a);
+        case SelectionKind::Simple: {
+            if (a == b) {
+                if (sa == sb) return std::nullopt;
+            } else {
+                if (sa == Side::Right) {
+                    if (a.column + 1 >= cols_ && a.line >= bottommost_line()) return std::nullopt;
+                    a = next_point(a);
+                }
+                if (sb == Side::Left) {
+                    if (b.column == 0 && b.line <= topmost_line()) return std::nullopt;
+                    b = prev_point(b);
+                }
+                if (b < a) return std::nullopt;
             }
-            if (sb == Side::Left) {
-                if (b.column == 0 && b.line <= topmost_line()) return std::nullopt;
-                b = prev_point(b);
-            }
-            if (b < a) return std::nullopt;
+            // Both halves of a wide character go together.
+            if (cell(a).flags & flag::wide_spacer && a.column > 0) --a.column;
+            if (cell(b).flags & flag::wide && b.column + 1 < cols_) ++b.column;
+            return SelectionRange{a, b};
         }
-        // Both halves of a wide character go together.
-        if (cell(a).flags & flag::wide_spacer && a.column > 0) --a.column;
-        if (cell(b).flags & flag::wide && b.column + 1 < cols_) ++b.column;
-        return SelectionRange{a, b};
-    }
-    case SelectionKind::Semantic:
-        return SelectionRange{semantic_start(a), semantic_end(b)};
-    case SelectionKind::Lines: {
-        while (a.line > topmost_line() && line_wrapped(a.line - 1)) --a.line;
-        while (b.line < bottommost_line() && line_wrapped(b.line)) ++b.line;
-        return SelectionRange{{a.line, 0}, {b.line, static_cast<uint32_t>(cols_ - 1)}};
-    }
+        case SelectionKind::Semantic: return SelectionRange{semantic_start(a), semantic_end(b)};
+        case SelectionKind::Lines: {
+            while (a.line > topmost_line() && line_wrapped(a.line - 1)) --a.line;
+            while (b.line < bottommost_line() && line_wrapped(b.line)) ++b.line;
+            return SelectionRange{{a.line, 0}, {b.line, static_cast<uint32_t>(cols_ - 1)}};
+        }
     }
     return std::nullopt;
 }
@@ -305,7 +302,8 @@ std::optional<std::string> Terminal::check_invariants() const {
                 if (cell.flags & flag::wide_spacer) {
                     if (c == 0 || !(r.cells[c - 1].flags & flag::wide)) return "spacer without its wide character";
                 }
-                if ((cell.flags & flag::leading_spacer) && c != cols_ - 1) return "leading spacer before the last column";
+                if ((cell.flags & flag::leading_spacer) && c != cols_ - 1)
+                    return "leading spacer before the last column";
             }
             for (const auto& e : r.extras)
                 if (e.column >= cols_ || !(r.cells[e.column].flags & flag::has_extras))

@@ -232,7 +232,8 @@ void Terminal::resize(size_t columns, size_t rows) {
         uint32_t& prow = alt_active_ ? saved_primary_.row : cur_.row;
         auto& primary_rows = primary_.ordered();
         auto& alt_rows = alt_.ordered();
-        while (primary_rows.size() > rows && primary_rows.size() - 1 > prow && primary_rows.back().content_length() == 0)
+        while (primary_rows.size() > rows && primary_rows.size() - 1 > prow &&
+               primary_rows.back().content_length() == 0)
             primary_rows.pop_back();
         while (primary_rows.size() > rows) {
             ++lines_pushed_;

@@ -77,7 +77,6 @@ bool is_window_action(Action action) {
     }
 }
 
-
 QKeySequence key_sequence(std::string_view keys) {
     // Modifiers joined by "-", then the key; the key itself is never "-" here.
     QString portable;
@@ -86,10 +85,14 @@ QKeySequence key_sequence(std::string_view keys) {
         const size_t dash = rest.find('-');
         if (dash == std::string_view::npos || dash + 1 == rest.size()) break;
         const std::string_view mod = rest.substr(0, dash);
-        if (mod == "ctrl") portable += "Ctrl+";
-        else if (mod == "shift") portable += "Shift+";
-        else if (mod == "alt") portable += "Alt+";
-        else return {};
+        if (mod == "ctrl")
+            portable += "Ctrl+";
+        else if (mod == "shift")
+            portable += "Shift+";
+        else if (mod == "alt")
+            portable += "Alt+";
+        else
+            return {};
         rest.remove_prefix(dash + 1);
     }
     if (rest.size() != 1) return {};
@@ -121,7 +124,8 @@ WindowActions::WindowActions(QWidget* window, std::string window_id, ActionDispa
     for (int i = 0; i < kActionCount; ++i) {
         const auto action = static_cast<Action>(i);
         auto* qa = new QAction(action_label(action), window);
-        qa->setObjectName(QString::fromUtf8(action_name(action).data(), static_cast<qsizetype>(action_name(action).size())));
+        qa->setObjectName(
+            QString::fromUtf8(action_name(action).data(), static_cast<qsizetype>(action_name(action).size())));
         qa->setMenuRole(QAction::NoRole);
         if (with_bindings) {
             if (auto seq = binding_of(action)) {
@@ -142,8 +146,9 @@ WindowActions::WindowActions(QWidget* window, std::string window_id, ActionDispa
 AppBindings::AppBindings(QObject* owner, ActionDispatch dispatch, std::function<std::string()> active_window) {
     for (const KeyBinding& b : kBindings) {
         auto* qa = new QAction(action_label(b.action), owner);
-        qa->setObjectName(QString::fromUtf8("binding:") +
-                          QString::fromUtf8(action_name(b.action).data(), static_cast<qsizetype>(action_name(b.action).size())));
+        qa->setObjectName(
+            QString::fromUtf8("binding:") +
+            QString::fromUtf8(action_name(b.action).data(), static_cast<qsizetype>(action_name(b.action).size())));
         qa->setMenuRole(QAction::NoRole);
         qa->setShortcut(key_sequence(b.keys));
         qa->setShortcutContext(Qt::ApplicationShortcut);

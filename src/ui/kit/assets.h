@@ -13,12 +13,24 @@ namespace korvix {
 
 // The eighteen paths served: the icons first, in the order of `Icon`, then the brand images.
 inline constexpr std::array<std::string_view, 18> kAssetPaths = {
-    "icons/sidebar.svg",       "icons/plus.svg",          "icons/minus.svg",
-    "icons/gear.svg",          "icons/dots.svg",          "icons/folder-open.svg",
-    "icons/x.svg",             "icons/play.svg",          "icons/caret-down.svg",
-    "icons/caret-right.svg",   "icons/prohibit.svg",      "icons/arrow-square-out.svg",
-    "icons/terminal-window.svg", "icons/squares-four.svg", "icons/arrow-left.svg",
-    "brand/wordmark.svg",      "brand/icon-back.svg",     "brand/icon-front.svg",
+    "icons/sidebar.svg",
+    "icons/plus.svg",
+    "icons/minus.svg",
+    "icons/gear.svg",
+    "icons/dots.svg",
+    "icons/folder-open.svg",
+    "icons/x.svg",
+    "icons/play.svg",
+    "icons/caret-down.svg",
+    "icons/caret-right.svg",
+    "icons/prohibit.svg",
+    "icons/arrow-square-out.svg",
+    "icons/terminal-window.svg",
+    "icons/squares-four.svg",
+    "icons/arrow-left.svg",
+    "brand/wordmark.svg",
+    "brand/icon-back.svg",
+    "brand/icon-front.svg",
 };
 
 class Assets {

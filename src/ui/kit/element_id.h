@@ -15,9 +15,7 @@ struct ElementId {
     ElementId(std::string n) : name(std::move(n)) {}
     ElementId(std::string n, uint64_t i) : name(std::move(n)), index(i) {}
 
-    std::string object_name() const {
-        return index ? name + ":" + std::to_string(*index) : name;
-    }
+    std::string object_name() const { return index ? name + ":" + std::to_string(*index) : name; }
 };
 
 // "Hide sidebar" and "B" give "Hide sidebar (Ctrl+Shift+B)".

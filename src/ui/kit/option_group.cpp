@@ -19,8 +19,8 @@ OptionGroup::OptionGroup(const std::string& key, const std::vector<QString>& lab
     row->setSpacing(static_cast<int>(0.25 * kRemPx));
     auto pick = std::make_shared<std::function<void(size_t)>>(std::move(on_pick));
     for (size_t i = 0; i < labels.size(); ++i) {
-        Part* b = choice_pill(ElementId(key, i), labels[i], PillLook{26, 0.75 * kRemPx, QFont::Medium},
-                              [pick, i] { (*pick)(i); }, this);
+        Part* b = choice_pill(
+            ElementId(key, i), labels[i], PillLook{26, 0.75 * kRemPx, QFont::Medium}, [pick, i] { (*pick)(i); }, this);
         row->addWidget(b);
         buttons_.push_back(b);
     }

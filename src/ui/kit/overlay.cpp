@@ -79,7 +79,8 @@ void OverlayHost::show_dismiss_layer(bool shown) {
 }
 
 void OverlayHost::anchor(QWidget* floating, QWidget* anchor, Placement placement) {
-    auto it = std::find_if(anchored_.begin(), anchored_.end(), [&](const Anchored& a) { return a.floating == floating; });
+    auto it =
+        std::find_if(anchored_.begin(), anchored_.end(), [&](const Anchored& a) { return a.floating == floating; });
     if (it == anchored_.end()) {
         anchored_.push_back({floating, nullptr, nullptr, {}});
         it = anchored_.end() - 1;
@@ -98,7 +99,8 @@ void OverlayHost::anchor(QWidget* floating, QWidget* anchor, Placement placement
 }
 
 void OverlayHost::release(QWidget* floating) {
-    auto it = std::find_if(anchored_.begin(), anchored_.end(), [&](const Anchored& a) { return a.floating == floating; });
+    auto it =
+        std::find_if(anchored_.begin(), anchored_.end(), [&](const Anchored& a) { return a.floating == floating; });
     if (it == anchored_.end()) return;
     for (auto& w : it->watched)
         if (w) w->removeEventFilter(this);
@@ -151,9 +153,7 @@ bool OverlayHost::eventFilter(QObject* watched, QEvent* event) {
             [[fallthrough]];
         case QEvent::Move:
         case QEvent::Show:
-        case QEvent::Hide:
-            reposition();
-            break;
+        case QEvent::Hide: reposition(); break;
         default: break;
     }
     return false;

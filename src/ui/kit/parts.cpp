@@ -182,9 +182,7 @@ QFont Part::text_font() const {
     return f;
 }
 
-QRectF Part::content_rect() const {
-    return QRectF(rect()).adjusted(pad_l_, pad_t_, -pad_r_, -pad_b_);
-}
+QRectF Part::content_rect() const { return QRectF(rect()).adjusted(pad_l_, pad_t_, -pad_r_, -pad_b_); }
 
 QSize Part::sizeHint() const {
     if (text_.isEmpty()) return QWidget::sizeHint();
@@ -343,7 +341,6 @@ void IconPart::paintEvent(QPaintEvent*) {
     p.drawImage(QPointF(x, y), img);
 }
 
-
 // ---- Icons ----
 
 namespace {
@@ -361,7 +358,6 @@ Part* icon(Icon which, int px, ThemeColor color, ThemeColor hover_color, const Q
     i->set_group_color(std::move(hover_color), group);
     return i;
 }
-
 
 // ---- Hover styles ----
 

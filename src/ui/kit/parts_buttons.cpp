@@ -27,8 +27,8 @@ Part* icon_button_sized(const ElementId& id, Icon which, int button_px, int icon
     b->set_on_click(std::move(on_click));
     auto* layout = new QHBoxLayout(b);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(icon(which, icon_px, &Theme::muted, &Theme::text, QString::fromLatin1(kIconButtonGroup)),
-                      0, Qt::AlignCenter);
+    layout->addWidget(icon(which, icon_px, &Theme::muted, &Theme::text, QString::fromLatin1(kIconButtonGroup)), 0,
+                      Qt::AlignCenter);
     return b;
 }
 

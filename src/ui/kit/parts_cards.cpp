@@ -95,8 +95,7 @@ private:
 
 }  // namespace
 
-FloatingPart::FloatingPart(std::vector<Shadow> shadows, QWidget* parent)
-    : Part(parent), shadows_(std::move(shadows)) {
+FloatingPart::FloatingPart(std::vector<Shadow> shadows, QWidget* parent) : Part(parent), shadows_(std::move(shadows)) {
     sync_shadow();
 }
 
@@ -138,7 +137,6 @@ bool FloatingPart::event(QEvent* e) {
         default: return Part::event(e);
     }
 }
-
 
 FloatingPart* card(QWidget* parent) {
     auto* c = new FloatingPart({{0, 10, 15, -3}, {0, 4, 6, -4}}, parent);

@@ -8,8 +8,7 @@ namespace korvix {
 
 // ---- Tip, DragGhost, NoGhost ----
 
-Tip::Tip(const QString& text, QWidget* parent)
-    : FloatingPart({{0, 4, 6, -1}, {0, 2, 4, -2}}, parent) {
+Tip::Tip(const QString& text, QWidget* parent) : FloatingPart({{0, 4, 6, -1}, {0, 2, 4, -2}}, parent) {
     setObjectName(QStringLiteral("tip"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     set_padding(0.5 * kRemPx, 0.25 * kRemPx, 0.5 * kRemPx, 0.25 * kRemPx);
@@ -43,7 +42,6 @@ NoGhost::NoGhost(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFixedSize(0, 0);
 }
-
 
 // ---- Tooltip bubbles ----
 

@@ -12,7 +12,7 @@ namespace korvix {
 // How a pill is sized and how it marks "on".
 struct PillLook {
     int height = 24;
-    qreal side_padding = 8;        // px, left and right
+    qreal side_padding = 8;         // px, left and right
     int on_weight = QFont::Normal;  // the label's weight while on
 };
 

@@ -13,8 +13,8 @@ inline QColor to_qcolor(Hsla c) {
 }
 
 inline Hsla to_hsla(const QColor& c) {
-    Hsla h = rgb_to_hsla(RgbF{static_cast<float>(c.redF()), static_cast<float>(c.greenF()),
-                              static_cast<float>(c.blueF())});
+    Hsla h =
+        rgb_to_hsla(RgbF{static_cast<float>(c.redF()), static_cast<float>(c.greenF()), static_cast<float>(c.blueF())});
     h.a = static_cast<float>(c.alphaF());
     return h;
 }

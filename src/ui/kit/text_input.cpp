@@ -32,8 +32,8 @@ namespace ti = text_input;
 namespace {
 
 constexpr qreal kBorder = 1.0;
-constexpr qreal kPadX = 8.0;  // 0.5 rem
-constexpr qreal kPadY = 4.0;  // 0.25 rem
+constexpr qreal kPadX = 8.0;    // 0.5 rem
+constexpr qreal kPadY = 4.0;    // 0.25 rem
 constexpr qreal kRadius = 6.0;  // 0.375 rem
 constexpr qreal kMinRowHeight = 18.0;
 constexpr qreal kCaretWidth = 1.5;
@@ -115,8 +115,8 @@ struct TextInput::Layout {
     qreal line_height = 0;
 
     size_t line_of(size_t offset) const {
-        auto it = std::upper_bound(lines.begin(), lines.end(), offset,
-                                   [](size_t o, const Line& l) { return o < l.start; });
+        auto it =
+            std::upper_bound(lines.begin(), lines.end(), offset, [](size_t o, const Line& l) { return o < l.start; });
         return it == lines.begin() ? 0 : static_cast<size_t>(it - lines.begin()) - 1;
     }
     qreal x_of(std::string_view text, size_t line, size_t offset) const {

@@ -62,7 +62,8 @@ public:
             painter->save();
             // The card's colours: a surface between the background and the text, and a border that
             // is translucent over it.
-            if (element == PE_PanelMenu) painter->fillRect(option->rect, to_qcolor(mix_colors(t.background, t.text, 0.07f)));
+            if (element == PE_PanelMenu)
+                painter->fillRect(option->rect, to_qcolor(mix_colors(t.background, t.text, 0.07f)));
             painter->setRenderHint(QPainter::Antialiasing, false);
             painter->setPen(QPen(to_qcolor(t.border_strong), 0));  // cosmetic: one device pixel
             painter->setBrush(Qt::NoBrush);

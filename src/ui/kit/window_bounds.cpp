@@ -38,8 +38,10 @@ std::optional<WindowBounds> bounds_to_remember(const QWidget& window) {
 void show_at_bounds(QWidget& window, const OpeningBounds& bounds) {
     window.setGeometry(to_int(bounds.rect.x), to_int(bounds.rect.y), to_int(bounds.rect.width),
                        to_int(bounds.rect.height));
-    if (bounds.maximized) window.showMaximized();
-    else window.show();
+    if (bounds.maximized)
+        window.showMaximized();
+    else
+        window.show();
 }
 
 }  // namespace korvix

@@ -54,7 +54,8 @@ void PopoutWindow::set_view(QWidget* view) {
 }
 
 void PopoutWindow::record_bounds() {
-    if (const auto b = bounds_to_remember(*this)) state_.remember_bounds(true, std::string(monitor_kind_name(kind_)), *b);
+    if (const auto b = bounds_to_remember(*this))
+        state_.remember_bounds(true, std::string(monitor_kind_name(kind_)), *b);
 }
 
 void PopoutWindow::moveEvent(QMoveEvent* event) {
@@ -105,15 +106,16 @@ void PopoutWindows::open_monitor_window(MonitorKind kind) {
         return;
     }
     for (auto it = windows_.begin(); it != windows_.end();) {
-        if (it->second.isNull()) it = windows_.erase(it);
-        else ++it;
+        if (it->second.isNull())
+            it = windows_.erase(it);
+        else
+            ++it;
     }
 
     const PopoutSize size = monitor_window_size(kind);
     const bool on_top = state_.settings().resources.popoutAlwaysOnTop;
     const std::string key(monitor_kind_name(kind));
-    const std::optional<Rect> primary =
-        services_.primary_display ? services_.primary_display() : std::optional<Rect>();
+    const std::optional<Rect> primary = services_.primary_display ? services_.primary_display() : std::optional<Rect>();
     const Rect fallback = default_popout_rect(primary, size.width, size.height);
     const std::vector<Rect> displays = services_.displays ? services_.displays() : std::vector<Rect>();
     const OpeningBounds bounds = display_bounds_for_window(state_.saved_bounds(true, key), fallback, displays);
@@ -122,8 +124,8 @@ void PopoutWindows::open_monitor_window(MonitorKind kind) {
                                services_.with_bindings ? services_.with_bindings() : false);
     if (kind == MonitorKind::Processes) {
         std::unique_ptr<SystemStats> stats = services_.make_stats ? services_.make_stats() : nullptr;
-        auto sampler = std::make_unique<ResourceSampler>(std::move(stats),
-                                                         services_.clock ? services_.clock : steady_clock_ns());
+        auto sampler =
+            std::make_unique<ResourceSampler>(std::move(stats), services_.clock ? services_.clock : steady_clock_ns());
         w->set_view(new ProcessesView(state_, std::move(sampler), *services_.scheduler, *services_.jobs, w));
     } else {
         w->set_view(new MonitorView(state_, kind, w));

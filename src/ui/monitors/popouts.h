@@ -18,7 +18,6 @@
 
 namespace korvix {
 
-
 // A top-level window holding a monitor view or the processes view. Never a main window: closing
 // it ends nothing but itself.
 class PopoutWindow final : public QWidget {

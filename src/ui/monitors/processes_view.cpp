@@ -73,7 +73,8 @@ protected:
         // the rows' gap before the next column, rather than run into it.
         const QRectF name = c.name.adjusted(0, 0, -kNameGap, 0);
         if (name.width() > 0) {
-            p.drawText(name, flags | Qt::AlignLeft, QFontMetricsF(font).elidedText("Name", Qt::ElideRight, name.width()));
+            p.drawText(name, flags | Qt::AlignLeft,
+                       QFontMetricsF(font).elidedText("Name", Qt::ElideRight, name.width()));
         }
         p.drawText(c.id, flags | Qt::AlignLeft, view_.group_by_name() ? "Count" : "PID");
         p.drawText(c.cpu, flags | Qt::AlignRight, "CPU");
@@ -160,8 +161,10 @@ ProcessesView::ProcessesView(AppState& state, std::unique_ptr<ResourceSampler> s
     auto* sl = new QHBoxLayout(segments);
     sl->setContentsMargins(2, 2, 2, 2);
     sl->setSpacing(4);
-    by_cpu_ = choice_pill("by-cpu", "CPU", 24, [this] { set_sort(false); }, segments);
-    by_mem_ = choice_pill("by-mem", "Memory", 24, [this] { set_sort(true); }, segments);
+    by_cpu_ = choice_pill(
+        "by-cpu", "CPU", 24, [this] { set_sort(false); }, segments);
+    by_mem_ = choice_pill(
+        "by-mem", "Memory", 24, [this] { set_sort(true); }, segments);
     sl->addWidget(by_cpu_);
     sl->addWidget(by_mem_);
     hl->addWidget(segments, 0, Qt::AlignVCenter);
@@ -186,7 +189,8 @@ ProcessesView::ProcessesView(AppState& state, std::unique_ptr<ResourceSampler> s
         if (e.kind == TextInputEvent::Kind::Changed) set_filter(e.text);
     });
     tl->addWidget(filter_slot_, 1);
-    group_ = choice_pill("group-by-name", "Group by name", 28, [this] { toggle_group(); }, tools);
+    group_ = choice_pill(
+        "group-by-name", "Group by name", 28, [this] { toggle_group(); }, tools);
     tl->addWidget(group_);
     root->addWidget(tools);
 

@@ -155,9 +155,12 @@ SidebarResourcesPanel::SidebarResourcesPanel(OpenPopout open_popout, QWidget* pa
     ll->setSpacing(0);
     for (size_t i = 0; i < kRows.size(); ++i) {
         const MonitorKind monitor = kRows[i].monitor;
-        rows_[i] = new ResourceRow(*this, kRows[i], [this, monitor] {
-            if (open_) open_(monitor);
-        }, list);
+        rows_[i] = new ResourceRow(
+            *this, kRows[i],
+            [this, monitor] {
+                if (open_) open_(monitor);
+            },
+            list);
         ll->addWidget(rows_[i]);
     }
     column->addWidget(list);

@@ -117,14 +117,15 @@ PaneCell::PaneCell(AppState& state, std::string pane_id, std::function<void(cons
     row->addWidget(title_, 1);
     header_->watch(title_);
 
-    folder_ = icon_button_sized(ElementId("pane-folder", 0), Icon::FolderOpen, 22, 14, QStringLiteral("Show folder in Explorer"),
-                                [&state, id = pane_id_, reveal = std::move(reveal_folder)] {
-                                    if (auto folder = state.pane_folder(id); folder && reveal) reveal(*folder);
-                                },
-                                header_);
-    close_ = icon_button_sized(ElementId("close-pane", 0), Icon::X, 22, 14,
-                               QString::fromStdString(shortcut_tooltip("Close terminal", "W")),
-                               [&state, id = pane_id_] { state.close_pane(id); }, header_);
+    folder_ = icon_button_sized(
+        ElementId("pane-folder", 0), Icon::FolderOpen, 22, 14, QStringLiteral("Show folder in Explorer"),
+        [&state, id = pane_id_, reveal = std::move(reveal_folder)] {
+            if (auto folder = state.pane_folder(id); folder && reveal) reveal(*folder);
+        },
+        header_);
+    close_ = icon_button_sized(
+        ElementId("close-pane", 0), Icon::X, 22, 14, QString::fromStdString(shortcut_tooltip("Close terminal", "W")),
+        [&state, id = pane_id_] { state.close_pane(id); }, header_);
     row->addWidget(folder_, 0, Qt::AlignVCenter);
     row->addWidget(close_, 0, Qt::AlignVCenter);
 }
@@ -164,7 +165,8 @@ void PaneCell::sync(const PaneCellModel& m) {
     name_->set_font(12, m.focused ? QFont::DemiBold : QFont::Normal);
     name_->set_text(qs(m.shown_name));
     note_->set_text(qs(m.note_line));
-    note_->set_text_color(m.note_placeholder ? ThemeColor(&Theme::muted).times_alpha(0.55f) : ThemeColor(&Theme::muted));
+    note_->set_text_color(m.note_placeholder ? ThemeColor(&Theme::muted).times_alpha(0.55f)
+                                             : ThemeColor(&Theme::muted));
     title_->setToolTip(qs(m.tooltip));
     setProperty("focused", m.focused);
     model_ = m;

@@ -9,7 +9,8 @@ namespace korvix {
 
 namespace {
 
-const char* const kColorNames[kPaneColorCount] = {"Cyan", "Blue", "Green", "Amber", "Orange", "Rose", "Violet", "Graphite"};
+const char* const kColorNames[kPaneColorCount] = {"Cyan",   "Blue", "Green",  "Amber",
+                                                  "Orange", "Rose", "Violet", "Graphite"};
 
 Part* field_label(const QString& text, QWidget* parent) {
     auto* label = new Part(parent);
@@ -159,9 +160,12 @@ UpdateBanner::UpdateBanner(AppState& state, QWidget* parent) : RuledPart(parent)
     row->addWidget(message_, 1);
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);
-    now_ = text_button("update-now", QStringLiteral("Download"), true, [&state] { state.install_update(); }, this);
-    later_ = text_button("update-later", QStringLiteral("Later"), false, [&state] { state.dismiss_update(); }, this);
-    dismiss_ = text_button("update-dismiss", QStringLiteral("Dismiss"), false, [&state] { state.dismiss_update(); }, this);
+    now_ = text_button(
+        "update-now", QStringLiteral("Download"), true, [&state] { state.install_update(); }, this);
+    later_ = text_button(
+        "update-later", QStringLiteral("Later"), false, [&state] { state.dismiss_update(); }, this);
+    dismiss_ = text_button(
+        "update-dismiss", QStringLiteral("Dismiss"), false, [&state] { state.dismiss_update(); }, this);
     for (Part* b : {now_, later_, dismiss_}) {
         b->setFixedWidth(b->sizeHint().width());
         buttons->addWidget(b);

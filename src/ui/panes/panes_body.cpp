@@ -36,12 +36,15 @@ EmptyState::EmptyState(AppState& state, QWidget* parent) : QWidget(parent) {
     texts->addWidget(text_, 0, Qt::AlignLeft);
     column->addLayout(texts);
     auto adds = adds_workspace_;
-    action_ = text_button("empty-action", {}, true, [&state, adds] {
-        if (*adds)
-            state.add_workspace();
-        else
-            state.add_terminal();
-    }, this);
+    action_ = text_button(
+        "empty-action", {}, true,
+        [&state, adds] {
+            if (*adds)
+                state.add_workspace();
+            else
+                state.add_terminal();
+        },
+        this);
     column->addWidget(action_, 0, Qt::AlignLeft);
     column->addStretch(1);
 }
@@ -60,7 +63,10 @@ void EmptyState::sync(const EmptyStateModel& m) {
 
 ParkedView::ParkedView(AppState& state, FolderProbe is_directory, std::function<void(const std::string&)> reveal_folder,
                        QWidget* parent)
-    : QScrollArea(parent), state_(state), is_directory_(std::move(is_directory)), reveal_folder_(std::move(reveal_folder)) {
+    : QScrollArea(parent),
+      state_(state),
+      is_directory_(std::move(is_directory)),
+      reveal_folder_(std::move(reveal_folder)) {
     setObjectName(QStringLiteral("parked-view"));
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
@@ -231,13 +237,14 @@ void ParkedView::rebuild_rows() {
         if (r.folder) {
             auto reveal = reveal_folder_;
             const std::string path = *r.folder;
-            h->addWidget(icon_button_sized(ElementId("parked-folder", i), Icon::FolderOpen, 22, 14,
-                                           QStringLiteral("Show folder in Explorer"),
-                                           [reveal, path] {
-                                               if (reveal) reveal(path);
-                                           },
-                                           row),
-                         0, Qt::AlignTop);
+            h->addWidget(
+                icon_button_sized(
+                    ElementId("parked-folder", i), Icon::FolderOpen, 22, 14, QStringLiteral("Show folder in Explorer"),
+                    [reveal, path] {
+                        if (reveal) reveal(path);
+                    },
+                    row),
+                0, Qt::AlignTop);
         }
         list_rows_->addWidget(row);
         row->show();

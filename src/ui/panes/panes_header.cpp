@@ -37,9 +37,9 @@ PanesHeader::PanesHeader(AppState& state, QWidget* parent) : RuledPart(parent), 
     auto* left_row = new QHBoxLayout(left);
     left_row->setContentsMargins(0, 0, 0, 0);
     left_row->setSpacing(8);
-    show_sidebar_ = icon_button_sized("show-sidebar", Icon::Sidebar, 28, 16,
-                                      QString::fromStdString(shortcut_tooltip("Show sidebar", "B")),
-                                      [&state] { state.toggle_sidebar(); }, left);
+    show_sidebar_ = icon_button_sized(
+        "show-sidebar", Icon::Sidebar, 28, 16, QString::fromStdString(shortcut_tooltip("Show sidebar", "B")),
+        [&state] { state.toggle_sidebar(); }, left);
     title_ = new Part(left);
     title_->setObjectName(QStringLiteral("panes-title"));
     title_->set_font(13, QFont::DemiBold);
@@ -86,10 +86,11 @@ PanesHeader::PanesHeader(AppState& state, QWidget* parent) : RuledPart(parent), 
     button_row->addWidget(layout_label_);
     anchor_row->addWidget(layout_button_);
     right_row->addWidget(anchor_, 0, Qt::AlignVCenter);
-    right_row->addWidget(icon_button_sized("new-terminal", Icon::Plus, 28, 16,
-                                           QString::fromStdString(shortcut_tooltip("New terminal", "T")),
-                                           [&state] { state.add_terminal(); }, right_),
-                         0, Qt::AlignVCenter);
+    right_row->addWidget(
+        icon_button_sized(
+            "new-terminal", Icon::Plus, 28, 16, QString::fromStdString(shortcut_tooltip("New terminal", "T")),
+            [&state] { state.add_terminal(); }, right_),
+        0, Qt::AlignVCenter);
     row_->addWidget(right_, 0);
 }
 

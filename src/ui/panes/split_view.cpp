@@ -131,7 +131,10 @@ void SplitDivider::mouseDoubleClickEvent(QMouseEvent* event) {
 
 SplitView::SplitView(AppState& state, ViewLookup terminal_view, std::function<void(const std::string&)> reveal_folder,
                      QWidget* parent)
-    : QWidget(parent), state_(state), terminal_view_(std::move(terminal_view)), reveal_folder_(std::move(reveal_folder)) {
+    : QWidget(parent),
+      state_(state),
+      terminal_view_(std::move(terminal_view)),
+      reveal_folder_(std::move(reveal_folder)) {
     setObjectName(QStringLiteral("split-view"));
     setFocusPolicy(Qt::NoFocus);
     split_wrapper_ = new QWidget(this);
@@ -206,8 +209,7 @@ void SplitView::sync(const WindowViewModel& vm) {
 }
 
 void SplitView::place() {
-    const SplitGeometry g =
-        has_tree_ ? layout_split_tree(tree_, PxRect{0, 0, width(), height()}) : SplitGeometry{};
+    const SplitGeometry g = has_tree_ ? layout_split_tree(tree_, PxRect{0, 0, width(), height()}) : SplitGeometry{};
     const bool moved = !(g == geometry_);
     geometry_ = g;
     ++placements_;

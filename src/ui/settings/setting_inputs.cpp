@@ -36,10 +36,9 @@ void SettingInputs::sync(const WindowViewModel& vm) {
             }
         }
         if (wanted && !held_.count(key) && host_) {
-            TextInput* input = new_setting_text_input(setting_field_value(vm.settings, key),
-                                                      QString::fromUtf8(spec.placeholder.data(),
-                                                                        static_cast<qsizetype>(spec.placeholder.size())),
-                                                      host_);
+            TextInput* input = new_setting_text_input(
+                setting_field_value(vm.settings, key),
+                QString::fromUtf8(spec.placeholder.data(), static_cast<qsizetype>(spec.placeholder.size())), host_);
             input->setObjectName(QString::fromStdString("setting-input:" + key));
             input->hide();
             connect(input, &TextInput::text_event, this, [this, key](const TextInputEvent& e) { on_event(key, e); });
@@ -60,7 +59,8 @@ void SettingInputs::drop(const std::string& key, bool apply_typed_text) {
     if (apply_typed_text && focused(input)) {
         std::string text = input->text();
         QMetaObject::invokeMethod(
-            qApp, [state = &state_, key, text, alive = QPointer<QObject>(this)] {
+            qApp,
+            [state = &state_, key, text, alive = QPointer<QObject>(this)] {
                 if (alive) state->set_text_setting(key, text);
             },
             Qt::QueuedConnection);
@@ -73,16 +73,13 @@ void SettingInputs::drop(const std::string& key, bool apply_typed_text) {
 void SettingInputs::on_event(const std::string& key, const TextInputEvent& event) {
     switch (event.kind) {
         case TextInputEvent::Kind::Submit:
-        case TextInputEvent::Kind::Blurred:
-            state_.set_text_setting(key, event.text);
-            break;
+        case TextInputEvent::Kind::Blurred: state_.set_text_setting(key, event.text); break;
         case TextInputEvent::Kind::Cancel:
             // Escape takes back what was typed: the field shows the stored value again.
             if (TextInput* input = this->input(key)) input->set_text(setting_field_value(state_.settings(), key));
             break;
         case TextInputEvent::Kind::Changed:
-        case TextInputEvent::Kind::Tab:
-            break;
+        case TextInputEvent::Kind::Tab: break;
     }
 }
 

@@ -149,8 +149,7 @@ QWidget* SettingsPage::build_section(SettingsSection section) {
         for (const SettingRowSpec& row : spec.rows) {
             QWidget* r = build_row(row);
             group->add_row(r);
-            if (!setting_row_shown(row, Settings{}))
-                conditional_rows_.emplace_back(&row, r);
+            if (!setting_row_shown(row, Settings{})) conditional_rows_.emplace_back(&row, r);
         }
         col->addWidget(group);
     }

@@ -53,8 +53,7 @@ void WrapText::paintEvent(QPaintEvent*) {
 
 // ---- SettingsToggle ----
 
-SettingsToggle::SettingsToggle(const std::string& id, std::function<void()> on_click, QWidget* parent)
-    : Part(parent) {
+SettingsToggle::SettingsToggle(const std::string& id, std::function<void()> on_click, QWidget* parent) : Part(parent) {
     set_id(ElementId(id));
     setFixedSize(36, 20);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -85,8 +84,7 @@ void SettingsToggle::paintEvent(QPaintEvent*) {
 
 // ---- SettingRow ----
 
-SettingRow::SettingRow(const QString& label, const QString& hint, QWidget* control, QWidget* parent)
-    : QWidget(parent) {
+SettingRow::SettingRow(const QString& label, const QString& hint, QWidget* control, QWidget* parent) : QWidget(parent) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, static_cast<int>(0.75 * kRemPx), 0, static_cast<int>(0.75 * kRemPx));
     row->setSpacing(static_cast<int>(2 * kRemPx));

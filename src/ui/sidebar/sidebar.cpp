@@ -148,7 +148,8 @@ Sidebar::Sidebar(AppState& state, const WindowServices& services, QWidget* overl
     hl->setContentsMargins(16, 0, rem(0.5), 0);
     hl->addWidget(text_part(header, QStringLiteral("korvix"), 13, QFont::DemiBold));
     hl->addStretch(1);
-    hl->addWidget(icon_button("hide-sidebar", Icon::Sidebar, QString::fromStdString(shortcut_tooltip("Hide sidebar", "B")),
+    hl->addWidget(icon_button("hide-sidebar", Icon::Sidebar,
+                              QString::fromStdString(shortcut_tooltip("Hide sidebar", "B")),
                               [this] { state_.toggle_sidebar(); }));
     col->addWidget(header);
 
@@ -160,7 +161,8 @@ Sidebar::Sidebar(AppState& state, const WindowServices& services, QWidget* overl
     label->set_text_color(&Theme::muted);
     gl->addWidget(label);
     gl->addStretch(1);
-    gl->addWidget(icon_button("new-workspace", Icon::Plus, QString::fromStdString(shortcut_tooltip("New workspace", "N")),
+    gl->addWidget(icon_button("new-workspace", Icon::Plus,
+                              QString::fromStdString(shortcut_tooltip("New workspace", "N")),
                               [this] { state_.add_workspace(); }));
     col->addWidget(heading);
 

@@ -74,7 +74,8 @@ void WorkspaceMenuCard::rebuild(const WorkspaceMenuModel& model) {
             state_.close_popover();
             state_.remove_workspace(id);
         }));
-        buttons->addWidget(text_button("cancel-delete", QStringLiteral("Cancel"), false, [this] { state_.close_popover(); }));
+        buttons->addWidget(
+            text_button("cancel-delete", QStringLiteral("Cancel"), false, [this] { state_.close_popover(); }));
         buttons->addStretch(1);
         col->addLayout(buttons);
         layout->addWidget(box);
@@ -135,9 +136,11 @@ void WorkspaceMenuCard::run(const WorkspaceMenuEntry& entry) {
             state_.close_popover();
             AppState* state = &state_;
             // The answer applies to the workspace it was asked for, whichever is selected by then.
-            services_.desktop.choose_folder(card_ ? card_->window() : nullptr, QStringLiteral("Choose the project folder"),
+            services_.desktop.choose_folder(card_ ? card_->window() : nullptr,
+                                            QStringLiteral("Choose the project folder"),
                                             [state, id](std::optional<std::string> folder) {
-                                                if (folder && !folder->empty()) state->set_workspace_folder(id, *folder);
+                                                if (folder && !folder->empty())
+                                                    state->set_workspace_folder(id, *folder);
                                             });
             break;
         }

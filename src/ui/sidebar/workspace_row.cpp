@@ -132,8 +132,10 @@ void WorkspaceRow::set_drag_over(bool over) {
     if (over == drag_over_) return;
     drag_over_ = over;
     setProperty("dragOver", over);
-    if (over) set_border(&Theme::accent);
-    else set_border({}, 0);
+    if (over)
+        set_border(&Theme::accent);
+    else
+        set_border({}, 0);
 }
 
 void WorkspaceRow::drop(const PaneDrag& drag) {
@@ -167,8 +169,10 @@ void WorkspaceRow::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void WorkspaceRow::on_click() {
     const std::string id = model_.workspace_id;
-    if (row_click_action(click_count_, false) == RowClick::Select) state_.select_workspace(id);
-    else state_.open_editor(EditTarget::workspace(id));
+    if (row_click_action(click_count_, false) == RowClick::Select)
+        state_.select_workspace(id);
+    else
+        state_.open_editor(EditTarget::workspace(id));
 }
 
 }  // namespace korvix
