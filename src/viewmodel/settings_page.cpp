@@ -54,6 +54,10 @@ using S = SettingsSection;
     SettingControl {                                                                                       \
         id, i, S::Terminal, Kind::Step, {}, nullptr, [](AppState& st, const Settings&) { st.operation(); } \
     }
+#define KX_BUTTON(id, section, action)                                                            \
+    SettingControl {                                                                              \
+        id, -1, section, Kind::Button, {}, nullptr, [](AppState& st, const Settings&) { action; } \
+    }
 
 const SettingControl kControls[] = {
     // Appearance
@@ -96,47 +100,15 @@ const SettingControl kControls[] = {
     KX_SWITCH("sb-net", S::Resources, resources.showInSidebar.net, set_sidebar_net),
     // Updates
     KX_SWITCH("auto-check", S::Updates, updates.autoCheck, set_auto_check),
-    {"check-now",
-     -1,
-     S::Updates,
-     Kind::Button,
-     {},
-     nullptr,
-     [](AppState& st, const Settings&) { st.start_update_check(true); }},
-    {"install-now",
-     -1,
-     S::Updates,
-     Kind::Button,
-     {},
-     nullptr,
-     [](AppState& st, const Settings&) { st.install_update(); }},
+    KX_BUTTON("check-now", S::Updates, st.start_update_check(true)),
+    KX_BUTTON("install-now", S::Updates, st.install_update()),
     // About
-    {"reset-settings",
-     -1,
-     S::About,
-     Kind::Button,
-     {},
-     nullptr,
-     [](AppState& st, const Settings&) { st.show_reset_confirm(); }},
-    {"reset-yes",
-     -1,
-     S::About,
-     Kind::Button,
-     {},
-     nullptr,
-     [](AppState& st, const Settings&) {
-         st.hide_reset_confirm();
-         st.reset_settings();
-     }},
-    {"reset-no",
-     -1,
-     S::About,
-     Kind::Button,
-     {},
-     nullptr,
-     [](AppState& st, const Settings&) { st.hide_reset_confirm(); }},
+    KX_BUTTON("reset-settings", S::About, st.show_reset_confirm()),
+    KX_BUTTON("reset-yes", S::About, (st.hide_reset_confirm(), st.reset_settings())),
+    KX_BUTTON("reset-no", S::About, st.hide_reset_confirm()),
 };
 
+#undef KX_BUTTON
 #undef KX_SWITCH
 #undef KX_OPTION
 #undef KX_STEP

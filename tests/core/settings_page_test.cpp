@@ -93,6 +93,18 @@ TEST(SettingControls, OptionSelection) {
     EXPECT_EQ(selected("cursor", s), std::vector<std::string>{"Underline"});
 }
 
+// Every option the page offers is a value the settings table lets through: chosen, it stays
+// chosen after normalisation, so no option is one the store would change back.
+TEST(SettingControls, EveryOptionSurvivesNormalisation) {
+    for (const SettingControl& c : setting_controls()) {
+        if (c.kind != SettingControlKind::Option) continue;
+        Harness h;
+        AppState& s = h.make();
+        c.run(s, s.settings());
+        EXPECT_TRUE(c.shown(s.settings())) << c.object_name();
+    }
+}
+
 // A switch writes the opposite of what the page was drawn with, not of the state now: two
 // clicks before a redraw leave the setting where the first one put it.
 TEST(SettingControls, SwitchWritesOppositeOfDrawnValue) {
