@@ -8,17 +8,6 @@
 namespace korvix::updater {
 namespace {
 
-bool ascii_iequal(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
-
 // Four dotted decimal numbers 0..255; the first one.
 std::optional<unsigned> ipv4_first_octet(std::string_view host) {
     unsigned first = 0;
@@ -121,6 +110,17 @@ std::string remove_dot_segments(std::string_view in) {
 }
 
 }  // namespace
+
+bool ascii_iequal(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
 
 bool is_loopback_host(std::string_view host) {
     if (ascii_iequal(host, "localhost")) return true;

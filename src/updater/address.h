@@ -13,6 +13,9 @@ namespace korvix::updater {
 
 enum class AddressRule : uint8_t { Feed, Download };
 
+// Schemes and host names compare without regard to ASCII case.
+bool ascii_iequal(std::string_view a, std::string_view b);
+
 // Whether the host names this computer: 127.0.0.0/8, ::1 or "localhost" (as the client reads it).
 bool is_loopback_host(std::string_view host);
 

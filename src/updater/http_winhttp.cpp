@@ -27,17 +27,6 @@ using platform::to_wide;
 
 constexpr DWORD kReadBytes = 65536;
 
-bool ascii_iequal(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
-
 // WinHTTP's own texts live in winhttp.dll's message table; a few common ones are spelt out for
 // systems without it.
 // WinHTTP's time-out; Wine's WinHTTP reports the socket's own (WSAETIMEDOUT) instead.

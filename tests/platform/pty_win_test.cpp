@@ -22,11 +22,13 @@
 #include "platform/pty.h"
 #include "platform/pty_stream.h"
 #include "pty_harness.h"
+#include "win_test_util.h"
 
 namespace korvix::platform {
 namespace {
 
 using namespace pty_harness;
+using testing::wine_version;
 
 // ---- the helper program ----------------------------------------------------------------------
 
@@ -185,15 +187,6 @@ CommandSpec helper_command(const std::string& job, std::vector<std::string> args
 }
 
 CommandSpec cmd(const std::string& line) { return CommandSpec{"cmd.exe", {"/d", "/c", line}, {}, {}, {}}; }
-
-// Wine announces itself through an export of its ntdll.
-const char* wine_version() {
-    using Fn = const char*(__cdecl*)();
-    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    auto fn =
-        ntdll ? reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(ntdll, "wine_get_version"))) : nullptr;
-    return fn ? fn() : nullptr;
-}
 
 bool process_ended(DWORD pid) {
     HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, pid);

@@ -17,10 +17,15 @@ namespace korvix::platform::testing {
 
 // Wine's ntdll exports its version; Windows' does not. Services Wine lacks are skipped there
 // (with the reason), never passed silently.
-inline bool running_under_wine() {
+// Wine's version, or null on Windows.
+inline const char* wine_version() {
+    using Fn = const char*(__cdecl*)();
     HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    return ntdll && GetProcAddress(ntdll, "wine_get_version");
+    auto fn =
+        ntdll ? reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(ntdll, "wine_get_version"))) : nullptr;
+    return fn ? fn() : nullptr;
 }
+inline bool running_under_wine() { return wine_version() != nullptr; }
 
 // A new folder under the temporary folder, removed with everything in it afterwards.
 struct WinTempDir {
