@@ -40,25 +40,14 @@ fi
 start=$(date +%s)
 mkdir -p "$work"
 
-# Debian's source package, through a private source list and list folder: the machine's own apt
-# configuration stays as it is.
-src_dir=$(ls -d "$work"/qtbase-everywhere-src-$QT_VERSION 2>/dev/null || true)
-if [ -z "$src_dir" ] || [ ! -f "$work/.unpacked" ]; then
-    apt_dir=$work/apt
-    mkdir -p "$apt_dir/sources" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$work/download"
-    sed 's/^Types:.*/Types: deb-src/' /etc/apt/sources.list.d/debian.sources > "$apt_dir/sources/debian.sources"
-    set -- -o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$apt_dir/sources" \
-           -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache" \
-           -o Dir::State::status=/var/lib/dpkg/status -o APT::Sandbox::User="$(id -un)"
-    if ! ls "$work"/download/qt6-base_$QT_VERSION*.dsc >/dev/null 2>&1; then
-        apt-get -q "$@" update
-        (cd "$work/download" && apt-get -q "$@" source --download-only qt6-base)
-    fi
-    dsc=$(ls "$work"/download/qt6-base_$QT_VERSION*.dsc 2>/dev/null | head -n 1)
-    if [ -z "$dsc" ]; then
-        echo "Debian's qt6-base source is not version $QT_VERSION:" "$work"/download/*.dsc >&2
-        exit 1
-    fi
+# Debian's source package (tools/windows/debian-source.sh).
+. "$here/debian-source.sh"
+if [ ! -f "$work/.unpacked" ]; then
+    dsc=$(debian_source "$work" qt6-base)
+    case $(basename "$dsc") in
+    qt6-base_$QT_VERSION*) ;;
+    *) echo "Debian's qt6-base source is not version $QT_VERSION: $dsc" >&2; exit 1 ;;
+    esac
     rm -rf "$work/qtbase-everywhere-src-$QT_VERSION"
     # Debian's patches are applied: this is the source Debian builds its own Qt from.
     dpkg-source --no-check -x "$dsc" "$work/qtbase-everywhere-src-$QT_VERSION"

@@ -4,9 +4,6 @@
 # Everything is compiled with the project's MinGW-w64 toolchain file and installed under OUT/prefix;
 # a dependency whose install stamp is there is not built again.
 #
-# The source packages come through a private source list and list folder, so the machine's own apt
-# configuration and lists stay as they are.
-#
 # usage: tools/windows/deps.sh OUT [JOBS]
 set -eu
 
@@ -21,35 +18,14 @@ out=$(cd "$out" && pwd)
 prefix="$out/prefix"
 mkdir -p "$prefix" "$out/src" "$out/build"
 
-# Debian's archive, read as source packages only.
-apt_src() {
-    apt_dir="$out/apt"
-    mkdir -p "$apt_dir/sources" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
-    if [ ! -f "$apt_dir/sources/debian.sources" ]; then
-        [ -f /etc/apt/sources.list.d/debian.sources ] || {
-            echo "deps.sh: /etc/apt/sources.list.d/debian.sources is missing" >&2; exit 1; }
-        sed 's/^Types:.*/Types: deb-src/' /etc/apt/sources.list.d/debian.sources >"$apt_dir/sources/debian.sources"
-    fi
-    set -- -q -o Dir::Etc::SourceList=/dev/null -o Dir::Etc::SourceParts="$apt_dir/sources" \
-        -o Dir::State::Lists="$apt_dir/lists" -o Dir::Cache="$apt_dir/cache" \
-        -o Debug::NoLocking=1 "$@"
-    apt-get "$@"
-}
+. "$here/debian-source.sh"
 
-lists_ready=""
 fetch_source() {  # NAME: unpacks the current Debian source of NAME into src/NAME, echoes that folder
     name=$1
     if [ ! -d "$out/src/$name" ]; then
-        if [ -z "$lists_ready" ]; then
-            apt_src update >&2
-            lists_ready=1
-        fi
-        rm -rf "$out/src/$name.fetch"
-        mkdir -p "$out/src/$name.fetch"
-        (cd "$out/src/$name.fetch" && apt_src source --download-only "$name" >&2 &&
-            dpkg-source --no-check -x ./*.dsc "$name" >&2)
-        mv "$out/src/$name.fetch/$name" "$out/src/$name"
-        rm -rf "$out/src/$name.fetch"
+        dsc=$(debian_source "$out/src" "$name")
+        dpkg-source --no-check -x "$dsc" "$out/src/$name.unpack" >&2
+        mv "$out/src/$name.unpack" "$out/src/$name"
     fi
     echo "$out/src/$name"
 }
