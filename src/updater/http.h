@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "updater/address.h"
 #include "util/result.h"
@@ -47,6 +48,9 @@ struct HttpFailure {
     Stage stage;
     Error error;
 };
+
+inline HttpFailure exchange(Error e) { return HttpFailure{HttpFailure::Stage::Exchange, std::move(e)}; }
+inline HttpFailure body(Error e) { return HttpFailure{HttpFailure::Stage::Body, std::move(e)}; }
 
 // "the response is larger than <limit>", the limit in GiB, MiB or bytes.
 inline HttpFailure too_large(uint64_t limit) {

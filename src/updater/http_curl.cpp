@@ -85,9 +85,6 @@ int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return cancelled->load() ? 1 : 0;
 }
 
-HttpFailure exchange(Error e) { return HttpFailure{HttpFailure::Stage::Exchange, std::move(e)}; }
-HttpFailure body(Error e) { return HttpFailure{HttpFailure::Stage::Body, std::move(e)}; }
-
 }  // namespace
 
 Result<AddressParts> read_address(std::string_view url) {

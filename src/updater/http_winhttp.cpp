@@ -145,9 +145,6 @@ std::string rule_host(const std::wstring& host) {
     return h;
 }
 
-HttpFailure exchange(Error e) { return HttpFailure{HttpFailure::Stage::Exchange, std::move(e)}; }
-HttpFailure body(Error e) { return HttpFailure{HttpFailure::Stage::Body, std::move(e)}; }
-
 struct HandleCloser {
     void operator()(void* h) const { WinHttpCloseHandle(h); }
 };
