@@ -141,7 +141,7 @@ std::string keystroke_to_bytes(const Keystroke& key, const InputModes& modes, Ho
     return {};
 }
 
-bool goes_to_text_input(const Keystroke& key, bool option_as_meta) {
+bool goes_to_text_input(const Keystroke& key, bool option_as_meta, AltGrStyle altgr) {
     if (!key.key_text) return false;
     const std::string_view text = *key.key_text;
     bool printable = false;
@@ -155,7 +155,9 @@ bool goes_to_text_input(const Keystroke& key, bool option_as_meta) {
     }
     if (!printable) return false;
     const Modifiers& m = key.mods;
-    return !m.ctrl && !m.win && !m.fn && !(m.alt && option_as_meta);
+    if (m.win || m.fn) return false;
+    if (m.ctrl) return m.alt && altgr == AltGrStyle::CtrlAlt;
+    return !(m.alt && option_as_meta);
 }
 
 }  // namespace korvix::input

@@ -24,9 +24,24 @@ inline constexpr HomeEndStyle kPlatformHomeEnd = HomeEndStyle::FollowCursorMode;
 // the key go on to the toolkit's other handlers). Reads only the cursor-key mode of `modes`.
 std::string keystroke_to_bytes(const Keystroke& key, const InputModes& modes, HomeEndStyle home_end = kPlatformHomeEnd);
 
+// How the toolkit reports AltGr. On Windows it arrives as Ctrl+Alt with the layout's character as
+// the key text (AltGr+Q on a German layout is Ctrl+Alt with "@"); elsewhere AltGr is a modifier of
+// its own and the character comes without Ctrl.
+enum class AltGrStyle {
+    CtrlAlt,
+    OwnModifier,
+};
+
+#ifdef _WIN32
+inline constexpr AltGrStyle kPlatformAltGr = AltGrStyle::CtrlAlt;
+#else
+inline constexpr AltGrStyle kPlatformAltGr = AltGrStyle::OwnModifier;
+#endif
+
 // True when the key produces printable text that the toolkit will deliver through its text-input
 // path, so the key handler must not encode it as well. With `option_as_meta` on, Alt turns such
-// keys back into escape-prefixed keys.
-bool goes_to_text_input(const Keystroke& key, bool option_as_meta);
+// keys back into escape-prefixed keys. Where AltGr is Ctrl+Alt, Ctrl+Alt with printable text types
+// it, whatever `option_as_meta` says: such a key has no other meaning on that layout.
+bool goes_to_text_input(const Keystroke& key, bool option_as_meta, AltGrStyle altgr = kPlatformAltGr);
 
 }  // namespace korvix::input

@@ -209,10 +209,50 @@ TEST(InputKeyEncoding, PrintableKeysGoToTheTextInputPath) {
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.key.key_text.value_or("<none>"));
-        EXPECT_EQ(goes_to_text_input(r.key, r.option_as_meta), r.text_input);
+        EXPECT_EQ(goes_to_text_input(r.key, r.option_as_meta, AltGrStyle::OwnModifier), r.text_input);
     }
     // With Alt as meta, the encoder then sends the escape-prefixed key.
     EXPECT_EQ(encode(key("x", "a", "x")), "\x1bx");
+}
+
+// Windows reports AltGr as Ctrl+Alt with the layout's character as text. Such keys type their
+// character; Ctrl+Alt keys without printable text stay encoded keys.
+TEST(InputKeyEncoding, AltGrTypesWhereItArrivesAsCtrlAlt) {
+    struct Row {
+        const char* layout;
+        Keystroke key;
+        const char* typed;  // the text typed, or nullptr when the encoder sends `bytes`
+        const char* bytes;
+    };
+    const Row rows[] = {
+        {"German AltGr+8", key("8", "ca", "["), "[", nullptr},
+        {"German AltGr+9", key("9", "ca", "]"), "]", nullptr},
+        {"German AltGr+sharp s", key("\xc3\x9f", "ca", "\\"), "\\", nullptr},
+        {"German AltGr+Q", key("q", "ca", "@"), "@", nullptr},
+        {"German AltGr+7", key("7", "ca", "{"), "{", nullptr},
+        {"German AltGr+<", key("<", "ca", "|"), "|", nullptr},
+        {"German AltGr++", key("+", "ca", "~"), "~", nullptr},
+        {"German AltGr+E", key("e", "ca", "\xe2\x82\xac"), "\xe2\x82\xac", nullptr},
+        {"Polish AltGr+A", key("a", "ca", "\xc4\x85"), "\xc4\x85", nullptr},
+        {"Polish AltGr+Shift+A", key("a", "cas", "\xc4\x84"), "\xc4\x84", nullptr},
+        {"US Ctrl+Alt+C, control text", key("c", "ca", "\x03"), nullptr, "\x03"},
+        {"US Ctrl+Alt+C, no text", key("c", "ca"), nullptr, "\x03"},
+        {"US Ctrl+Alt+1, no text", key("1", "ca"), nullptr, "\x1b"
+                                                            "1"},
+        {"US Ctrl+Alt+Up", key("up", "ca"), nullptr, "\x1b[1;7A"},
+        {"Win+Ctrl+Alt with text", key("q", "wca", "@"), nullptr, "\x11"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.layout);
+        for (const bool meta : {false, true}) {
+            EXPECT_EQ(goes_to_text_input(r.key, meta, AltGrStyle::CtrlAlt), r.typed != nullptr);
+        }
+        if (!r.typed) {
+            EXPECT_EQ(encode(r.key), r.bytes);
+        }
+        // Where AltGr is a modifier of its own, Ctrl+Alt is never text.
+        EXPECT_FALSE(goes_to_text_input(r.key, false, AltGrStyle::OwnModifier));
+    }
 }
 
 }  // namespace

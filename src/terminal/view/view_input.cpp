@@ -125,12 +125,15 @@ bool TerminalView::focusNextPrevChild(bool) { return false; }
 bool TerminalView::event(QEvent* e) {
     if (e->type() == QEvent::ShortcutOverride) {
         auto* k = static_cast<QKeyEvent*>(e);
-        if (d_->reserved_keys && d_->reserved_keys(*k)) return QWidget::event(e);
         auto ks = keystroke_of(*k);
+        // A key that types a character is the user's even when it looks like a binding: on Windows
+        // AltGr arrives as Ctrl+Alt, and AltGr+N is a letter on a Polish layout, not a new window.
+        const bool types = ks && input::goes_to_text_input(*ks, d_->config.option_as_meta);
+        if (!types && d_->reserved_keys && d_->reserved_keys(*k)) return QWidget::event(e);
         if (!ks) return QWidget::event(e);
         const bool view_key = ks->mods.ctrl && ks->mods.shift && !ks->mods.alt && is_one_byte(ks->key) &&
                               (ks->key == "f" || ks->key == "c" || ks->key == "v");
-        const bool consumed = view_key || input::goes_to_text_input(*ks, d_->config.option_as_meta) ||
+        const bool consumed = view_key || types ||
                               !input::keystroke_to_bytes(*ks, input_modes(d_->core->modes())).empty() ||
                               d_->find->is_open();
         if (consumed) {
