@@ -9,28 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "model/bounds.h"
 #include "model/store.h"
 #include "resources/monitor_kind.h"
 #include "state/state_context.h"
 #include "state/view_state.h"
 
 namespace korvix {
-
-// A rectangle in logical pixels, screen coordinates.
-struct Rect {
-    double x = 0;
-    double y = 0;
-    double width = 0;
-    double height = 0;
-    bool operator==(const Rect&) const = default;
-};
-
-// Where a window opens and whether maximized.
-struct OpeningBounds {
-    Rect rect;
-    bool maximized = false;
-    bool operator==(const OpeningBounds&) const = default;
-};
 
 // A remembered rectangle is usable only when every member is finite and within ±32767.
 bool plausible_bounds(const WindowBounds& bounds);

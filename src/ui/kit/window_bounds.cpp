@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "state/app_state.h"
-
 namespace korvix {
 namespace {
 

@@ -3,13 +3,12 @@
 // pop-outs keep theirs the same way.
 #include <optional>
 
+#include "model/bounds.h"
 #include "model/store.h"
 
 class QWidget;
 
 namespace korvix {
-
-struct OpeningBounds;
 
 // The rectangle to remember for `window`: its normal rectangle while maximized or full screen,
 // with whether it is maximized. None while it is hidden or minimized, or its rectangle is invalid.
