@@ -57,6 +57,12 @@ void normalize_record(Rec& rec) {
 
 }  // namespace
 
+TerminalTextField terminal_text_field(std::string_view key) {
+    if (key == "shell") return &TerminalSettings::shell;
+    if (key == "start_directory") return &TerminalSettings::startDirectory;
+    return &TerminalSettings::customFontFamily;
+}
+
 std::string_view theme_mode_name(ThemeMode v) { return name_of(v); }
 std::string_view font_choice_name(FontChoice v) { return name_of(v); }
 std::string_view cursor_style_name(CursorStyle v) { return name_of(v); }

@@ -49,6 +49,12 @@ struct TerminalSettings {
     bool operator==(const TerminalSettings&) const = default;
 };
 
+// The text setting a settings text field edits, by the field's key: "shell", "start_directory",
+// and for any other key (the page's "custom_font") the custom font family. Reading and writing a
+// field go through this one mapping, so a field always shows what it sets.
+using TerminalTextField = std::string TerminalSettings::*;
+TerminalTextField terminal_text_field(std::string_view key);
+
 struct WorkspaceSettings {
     bool restoreOnLaunch = true;
     bool autoColor = true;

@@ -31,15 +31,7 @@ void SettingsService::set_font(FontChoice font) {
 }
 
 void SettingsService::set_text_setting(std::string_view key, std::string_view text) {
-    std::string TerminalSettings::*field = nullptr;
-    if (key == "start_directory")
-        field = &TerminalSettings::startDirectory;
-    else if (key == "shell")
-        field = &TerminalSettings::shell;
-    else if (key == "custom_font")
-        field = &TerminalSettings::customFontFamily;
-    else
-        return;  // a field the page does not have changes nothing
+    const TerminalTextField field = terminal_text_field(key);
     std::string value = utf8::trim_space(text);
     change_settings([&](Settings& s) { s.terminal.*field = std::move(value); });
 }

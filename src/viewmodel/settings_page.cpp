@@ -298,9 +298,7 @@ std::optional<size_t> scrollback_option(uint32_t lines) {
 // ---- Settings text fields ----
 
 const std::string& setting_field_value(const Settings& settings, std::string_view key) {
-    if (key == "shell") return settings.terminal.shell;
-    if (key == "start_directory") return settings.terminal.startDirectory;
-    return settings.terminal.customFontFamily;
+    return settings.terminal.*terminal_text_field(key);
 }
 
 bool wants_setting_fields(bool settings_open, SettingsSection section) {

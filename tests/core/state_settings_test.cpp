@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "state_fakes.h"
+#include "viewmodel/settings_page.h"
 
 namespace korvix::testing {
 namespace {
@@ -109,14 +110,20 @@ TEST(Setters, LongCustomFontIsCutAtACharacterBoundary) {
     EXPECT_EQ(s.settings().terminal.customFontFamily.size(), 198u);
 }
 
-TEST(Setters, UnknownTextKeyChangesNothing) {
-    Harness h;
-    AppState& s = h.make();
-    const Settings before = s.settings();
-    for (const char* key : {"", "font", "customFontFamily", "Shell", "custom_font "})
-        s.set_text_setting(key, "Iosevka");
-    EXPECT_EQ(s.settings(), before);
-    EXPECT_EQ(h.saves_scheduled(), 0);
+// A text field sets the setting it shows: any key but "shell" and "start_directory" stands for the
+// custom font, in the setter and in what the page reads back.
+TEST(Setters, TextKeysMapAsTheFieldsReadThem) {
+    for (const char* key : {"custom_font", "", "font", "Shell", "custom_font ", "shell", "start_directory"}) {
+        SCOPED_TRACE(key);
+        Harness h;
+        AppState& s = h.make();
+        s.set_text_setting(key, " Iosevka ");
+        EXPECT_EQ(setting_field_value(s.settings(), key), "Iosevka");
+        Settings expected;
+        expected.terminal.*terminal_text_field(key) = "Iosevka";
+        EXPECT_EQ(s.settings().terminal, expected.terminal);
+        EXPECT_EQ(h.saves_scheduled(), 1);
+    }
 }
 
 TEST(ApplySettings, ThemeFeedAndLiveTerminals) {
