@@ -10,8 +10,12 @@
 
 namespace korvix::platform {
 
-// Creates or truncates the file, writes all bytes and forces them to disk before returning.
-Result<void> write_file_synced(const std::filesystem::path& path, std::string_view bytes);
+// Writes a temporary file that replace_file then moves over its target, and forces it to disk.
+// The folder may be shared, so whatever already has the name is removed first (a link or a FIFO
+// itself, never what it leads to) and the file is created new, never through a link: nothing
+// planted there is opened, blocks the call or gets written. Something that takes the name in
+// between fails the write. Only for temporary files: it deletes what is at `path`.
+Result<void> write_temporary_file(const std::filesystem::path& path, std::string_view bytes);
 
 // The outcome of reading a whole file that must be a regular one.
 struct FileRead {

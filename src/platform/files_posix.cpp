@@ -15,9 +15,11 @@ Error errno_error(const std::string& what, int err) { return Error(std::strerror
 
 }  // namespace
 
-Result<void> write_file_synced(const std::filesystem::path& path, std::string_view bytes) {
+Result<void> write_temporary_file(const std::filesystem::path& path, std::string_view bytes) {
     const std::string what = "could not write " + path.string();
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // A stale one from a failed save, or whatever someone put there: unlink takes the name only.
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) return errno_error(what, errno);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return errno_error(what, errno);
     size_t done = 0;
     while (done < bytes.size()) {

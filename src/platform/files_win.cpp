@@ -23,9 +23,16 @@ Error last_error(const std::string& what) { return Error(last_error_text()).cont
 
 }  // namespace
 
-Result<void> write_file_synced(const std::filesystem::path& path, std::string_view bytes) {
+Result<void> write_temporary_file(const std::filesystem::path& path, std::string_view bytes) {
     const std::string what = "could not write " + path.string();
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // A stale one from a failed save, or whatever someone put there: a link is deleted itself.
+    if (!DeleteFileW(path.c_str())) {
+        const DWORD code = GetLastError();
+        if (code != ERROR_FILE_NOT_FOUND && code != ERROR_PATH_NOT_FOUND) return last_error(what);
+    }
+    // Never an existing file, and a link that appears in between is not followed.
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE) return last_error(what);
     size_t done = 0;
     while (done < bytes.size()) {

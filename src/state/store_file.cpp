@@ -142,7 +142,7 @@ Result<void> save_store_in(const fs::path& dir, const StoreData& data) {
         if (ec) return Error(ec.message()).context("could not create the folder " + folder.string());
     }
     const fs::path tmp = folder / (target->filename().string() + ".tmp");
-    if (auto r = platform::write_file_synced(tmp, text); !r) return r.error();
+    if (auto r = platform::write_temporary_file(tmp, text); !r) return r.error();
     return platform::replace_file(tmp, *target);
 }
 

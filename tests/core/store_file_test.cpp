@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <sstream>
 
 #include "platform/detached.h"
@@ -343,6 +346,69 @@ TEST_F(StoreFileTest, SaveReplacesALinkToSomethingElse) {
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(store())));
     EXPECT_EQ(read(store()), StoreData{}.serialize());
     EXPECT_TRUE(fs::is_fifo(fs::symlink_status(fifo)));
+}
+
+// The temporary file sits beside the store's target, in a folder others may write to. Whatever is
+// found at its name is taken away, never opened: a FIFO would block the save (and the quit) for
+// good, a link would have the save overwrite or create the file it leads to.
+TEST_F(StoreFileTest, SaveRemovesWhateverSitsAtTheTemporaryName) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& tmp)> plant;
+    };
+    const fs::path victim = root_ / "victim";
+    const fs::path nowhere = root_ / "made-through-a-link";
+    const std::vector<Case> cases = {
+        {"stale file",
+         [](const fs::path& tmp) {
+             write(tmp, "half a store");
+             fs::permissions(tmp, fs::perms::owner_read);
+         }},
+        {"fifo", [](const fs::path& tmp) { ASSERT_EQ(::mkfifo(tmp.c_str(), 0600), 0); }},
+        {"link to a file", [&](const fs::path& tmp) { fs::create_symlink(victim, tmp); }},
+        {"link to nothing yet", [&](const fs::path& tmp) { fs::create_symlink(nowhere, tmp); }},
+        {"link to a folder", [&](const fs::path& tmp) { fs::create_directory_symlink(root_, tmp); }},
+    };
+    StoreData d;
+    d.paneCwds["p1"] = "/srv";
+    for (const bool linked : {false, true}) {
+        for (const Case& c : cases) {
+            const std::string name = std::string(c.name) + (linked ? ", store linked into a shared folder" : "");
+            fs::remove_all(dir_);
+            fs::remove_all(root_ / "shared");
+            write(victim, "someone else's file");
+            fs::create_directories(dir_);
+            fs::path target = store();
+            if (linked) {
+                target = root_ / "shared" / kStoreFileName;
+                write(target, "{}");
+                fs::create_symlink(target, store());
+            }
+            const fs::path tmp = target.parent_path() / kStoreTempName;
+            c.plant(tmp);
+
+            auto saved = std::async(std::launch::async, [&] { return save_store_in(dir_, d); });
+            if (saved.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+                // Let a writer stuck in open() go, so that the failure is reported, not a hang;
+                // the reading end stays open until it is done, so its writes raise no SIGPIPE.
+                const int reader = ::open(tmp.c_str(), O_RDONLY | O_NONBLOCK);
+                ADD_FAILURE() << name << ": the save blocked";
+                saved.wait();
+                ::close(reader);
+                continue;
+            }
+            const Result<void> r = saved.get();
+            ASSERT_TRUE(r.ok()) << name << ": " << r.error().text();
+            EXPECT_EQ(read(target), d.serialize()) << name;
+            EXPECT_EQ(fs::is_symlink(fs::symlink_status(store())), linked) << name;
+            EXPECT_FALSE(fs::exists(fs::symlink_status(tmp))) << name;
+            EXPECT_EQ(read(victim), "someone else's file") << name;
+            EXPECT_FALSE(fs::exists(fs::symlink_status(nowhere))) << name;
+            struct stat st {};
+            ASSERT_EQ(::lstat(target.c_str(), &st), 0) << name;
+            EXPECT_EQ(st.st_mode & 0077, 0u) << name << ": the store is the user's alone";
+        }
+    }
 }
 
 // Links in a loop lead nowhere: the save fails and changes nothing.

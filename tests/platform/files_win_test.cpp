@@ -53,36 +53,49 @@ TEST(WindowsFiles, NewFoldersAreCreatedOnlyOnce) {
     EXPECT_TRUE(fs::is_directory(dir.path / "alone"));
 }
 
-TEST(WindowsFiles, SyncedWritesCreateAndTruncate) {
+// A temporary file is made anew each time: a stale one is removed first, and a link planted at its
+// name is deleted itself, never written through.
+TEST(WindowsFiles, TemporaryFilesAreMadeAnew) {
     WinTempDir dir("write");
-    const fs::path file = dir.path / "store.json";
-    ASSERT_TRUE(write_file_synced(file, "a longer first text"));
+    const fs::path file = dir.path / "store.json.tmp";
+    ASSERT_TRUE(write_temporary_file(file, "a longer first text"));
     EXPECT_EQ(read_all(file), "a longer first text");
-    ASSERT_TRUE(write_file_synced(file, "short"));
+    ASSERT_TRUE(write_temporary_file(file, "short"));
     EXPECT_EQ(read_all(file), "short");
-    ASSERT_TRUE(write_file_synced(file, ""));
+    ASSERT_TRUE(write_temporary_file(file, ""));
     EXPECT_EQ(fs::file_size(file), 0u);
-    auto failed = write_file_synced(dir.path / "missing" / "store.json", "x");
+    auto failed = write_temporary_file(dir.path / "missing" / "store.json", "x");
     ASSERT_FALSE(failed);
     EXPECT_NE(failed.error().text().find("could not write"), std::string::npos) << failed.error().text();
+
+    const fs::path victim = dir.path / "victim";
+    std::ofstream(victim, std::ios::binary) << "someone else's file";
+    fs::remove(file);
+    if (!CreateSymbolicLinkW(file.c_str(), victim.c_str(), SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)) {
+        GTEST_SKIP() << "no symbolic links here: " << win_error_text(GetLastError());
+    }
+    ASSERT_TRUE(write_temporary_file(file, "new text"));
+    EXPECT_EQ(read_all(victim), "someone else's file");
+    EXPECT_FALSE(fs::is_symlink(fs::symlink_status(file)));
+    EXPECT_EQ(read_all(file), "new text");
 }
 
 TEST(WindowsFiles, ReplaceMovesOverAnExistingFile) {
     WinTempDir dir("replace");
     const fs::path from = dir.path / "store.json.tmp", to = dir.path / "store.json";
-    ASSERT_TRUE(write_file_synced(to, "old"));
-    ASSERT_TRUE(write_file_synced(from, "new"));
+    ASSERT_TRUE(write_temporary_file(to, "old"));
+    ASSERT_TRUE(write_temporary_file(from, "new"));
     ASSERT_TRUE(replace_file(from, to));
     EXPECT_EQ(read_all(to), "new");
     EXPECT_FALSE(fs::exists(from));
 
     // To a name that is free.
-    ASSERT_TRUE(write_file_synced(from, "newer"));
+    ASSERT_TRUE(write_temporary_file(from, "newer"));
     ASSERT_TRUE(replace_file(from, dir.path / "fresh.json"));
     EXPECT_EQ(read_all(dir.path / "fresh.json"), "newer");
 
     // A folder in the way is never replaced; the new text stays where it was.
-    ASSERT_TRUE(write_file_synced(from, "kept"));
+    ASSERT_TRUE(write_temporary_file(from, "kept"));
     fs::create_directories(dir.path / "taken" / "x");
     auto refused = replace_file(from, dir.path / "taken");
     ASSERT_FALSE(refused);
@@ -94,7 +107,7 @@ TEST(WindowsFiles, ReplaceMovesOverAnExistingFile) {
 TEST(WindowsFiles, OnlyRegularFilesAreRead) {
     WinTempDir dir("read");
     const fs::path file = dir.path / u8"r\u00e9gulier.json";
-    ASSERT_TRUE(write_file_synced(file, "0123456789"));
+    ASSERT_TRUE(write_temporary_file(file, "0123456789"));
 
     FileRead r = read_regular_file(file, 10);
     EXPECT_EQ(r.status, FileRead::Status::Read) << r.error;
@@ -115,7 +128,7 @@ TEST(WindowsFiles, OnlyRegularFilesAreRead) {
     EXPECT_EQ(r.status, FileRead::Status::Failed);
     EXPECT_FALSE(r.error.empty());
 
-    ASSERT_TRUE(write_file_synced(dir.path / "empty.json", ""));
+    ASSERT_TRUE(write_temporary_file(dir.path / "empty.json", ""));
     r = read_regular_file(dir.path / "empty.json", 0);
     EXPECT_EQ(r.status, FileRead::Status::Read) << r.error;
     EXPECT_TRUE(r.bytes.empty());
