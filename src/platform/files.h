@@ -1,6 +1,7 @@
 #pragma once
 // File writes that survive a crash or power loss at any moment, and bounded reads of files that
 // anyone may have put in the program's place.
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -41,7 +42,10 @@ FileRead read_regular_file(const std::filesystem::path& path, uint64_t limit);
 Result<std::filesystem::path> replace_target(const std::filesystem::path& path);
 
 // Moves `from` over `to` in one step (the target is always either the old or the new file) and
-// makes the change of the folder durable.
-Result<void> replace_file(const std::filesystem::path& from, const std::filesystem::path& to);
+// makes the change of the folder durable. On Windows a virus scanner, an indexer or a backup
+// program may hold `to` open for a moment without delete sharing; the move is then tried again
+// for up to `held_for` (a save at quit would be lost otherwise). A POSIX rename is never held up.
+Result<void> replace_file(const std::filesystem::path& from, const std::filesystem::path& to,
+                          std::chrono::milliseconds held_for = std::chrono::seconds(1));
 
 }  // namespace korvix::platform

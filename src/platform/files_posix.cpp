@@ -85,7 +85,8 @@ FileRead read_regular_file(const std::filesystem::path& path, uint64_t limit) {
     return done(FileRead::Status::Read);
 }
 
-Result<void> replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
+Result<void> replace_file(const std::filesystem::path& from, const std::filesystem::path& to,
+                          std::chrono::milliseconds) {
     if (::rename(from.c_str(), to.c_str()) != 0)
         return errno_error("could not rename " + from.string() + " to " + to.string(), errno);
     // The rename is only durable once the folder entry is on disk.

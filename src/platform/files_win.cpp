@@ -1,14 +1,15 @@
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
+#include <thread>
 
 #include "platform/files.h"
 
 namespace korvix::platform {
 namespace {
 
-std::string last_error_text() {
-    const DWORD code = GetLastError();
+std::string last_error_text(DWORD code = GetLastError()) {
     char* text = nullptr;
     const DWORD n =
         FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -19,7 +20,21 @@ std::string last_error_text() {
     return msg;
 }
 
-Error last_error(const std::string& what) { return Error(last_error_text()).context(what); }
+Error last_error(const std::string& what, DWORD code = GetLastError()) {
+    return Error(last_error_text(code)).context(what);
+}
+
+// The failures of a move that another program's open handle causes, and that end when it lets go.
+bool held_by_another_program(DWORD code) {
+    return code == ERROR_SHARING_VIOLATION || code == ERROR_ACCESS_DENIED || code == ERROR_LOCK_VIOLATION;
+}
+
+// Access is denied for good to a folder or a read-only file: waiting would change nothing.
+bool denied_for_good(const std::filesystem::path& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0;
+}
 
 }  // namespace
 
@@ -99,10 +114,23 @@ FileRead read_regular_file(const std::filesystem::path& path, uint64_t limit) {
     return done(FileRead::Status::Read);
 }
 
-Result<void> replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
-    if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return last_error("could not rename " + from.string() + " to " + to.string());
-    return {};
+Result<void> replace_file(const std::filesystem::path& from, const std::filesystem::path& to,
+                          std::chrono::milliseconds held_for) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point give_up = Clock::now() + held_for;
+    // Short at first: a scanner usually lets go within a few milliseconds.
+    std::chrono::milliseconds pause(2);
+    for (;;) {
+        if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return {};
+        const DWORD code = GetLastError();
+        const Clock::time_point now = Clock::now();
+        if (!held_by_another_program(code) || now >= give_up ||
+            (code == ERROR_ACCESS_DENIED && denied_for_good(to)))
+            return last_error("could not rename " + from.string() + " to " + to.string(), code);
+        std::this_thread::sleep_for(
+            std::min<Clock::duration>(pause, give_up - now));
+        pause = std::min(pause * 2, std::chrono::milliseconds(100));
+    }
 }
 
 }  // namespace korvix::platform

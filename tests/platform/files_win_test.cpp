@@ -2,9 +2,11 @@
 // regular files, new folders.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "platform/files.h"
 #include "platform/new_file.h"
@@ -102,6 +104,49 @@ TEST(WindowsFiles, ReplaceMovesOverAnExistingFile) {
     EXPECT_NE(refused.error().text().find("could not rename"), std::string::npos) << refused.error().text();
     EXPECT_EQ(read_all(from), "kept");
     EXPECT_TRUE(fs::is_directory(dir.path / "taken" / "x"));
+}
+
+// A scanner or a backup program opens the store without delete sharing for a moment: the move
+// waits for it to let go, within a bound, and reports the failure when it never does.
+TEST(WindowsFiles, ReplaceWaitsForAFileHeldOpenForAMoment) {
+    WinTempDir dir("held");
+    const fs::path from = dir.path / u8"st\u00f6re.json.tmp", to = dir.path / u8"st\u00f6re.json";
+    ASSERT_TRUE(write_temporary_file(to, "old"));
+    auto hold = [&] {
+        return CreateFileW(to.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    };
+
+    // Held throughout: the failure comes after the bound, with the system's reason.
+    ASSERT_TRUE(write_temporary_file(from, "new"));
+    HANDLE held = hold();
+    ASSERT_NE(held, INVALID_HANDLE_VALUE) << win_error_text(GetLastError());
+    const auto start = std::chrono::steady_clock::now();
+    auto refused = replace_file(from, to, std::chrono::milliseconds(300));
+    const auto waited = std::chrono::steady_clock::now() - start;
+    ASSERT_FALSE(refused) << "the open handle did not hold the file up";
+    EXPECT_GE(waited, std::chrono::milliseconds(300));
+    EXPECT_NE(refused.error().text().find("could not rename"), std::string::npos) << refused.error().text();
+    EXPECT_EQ(read_all(from), "new");
+
+    // Let go after about 100 ms, well within the default bound: the move goes through.
+    std::thread release([held] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        CloseHandle(held);
+    });
+    auto replaced = replace_file(from, to);
+    release.join();
+    ASSERT_TRUE(replaced) << replaced.error().text();
+    EXPECT_EQ(read_all(to), "new");
+    EXPECT_FALSE(fs::exists(from));
+
+    // A folder in the way is no passing hold: it fails at once, not after the bound.
+    ASSERT_TRUE(write_temporary_file(from, "kept"));
+    fs::create_directories(dir.path / "taken" / "x");
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_FALSE(replace_file(from, dir.path / "taken", std::chrono::seconds(20)));
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(10));
+    EXPECT_EQ(read_all(from), "kept");
 }
 
 TEST(WindowsFiles, OnlyRegularFilesAreRead) {
