@@ -23,6 +23,8 @@ mkdir -p "$prefix" "$out/src" "$out/build"
 fetch_source() {  # NAME: unpacks the current Debian source of NAME into src/NAME, echoes that folder
     name=$1
     if [ ! -d "$out/src/$name" ]; then
+        # A source unpacked afresh is Debian's current one, not an earlier download of it.
+        rm -f "$out/src/download/${name}_"*
         dsc=$(debian_source "$out/src" "$name")
         dpkg-source --no-check -x "$dsc" "$out/src/$name.unpack" >&2
         mv "$out/src/$name.unpack" "$out/src/$name"
@@ -33,6 +35,9 @@ fetch_source() {  # NAME: unpacks the current Debian source of NAME into src/NAM
 cmake_dep() {  # NAME SOURCE [CMAKE OPTIONS...]: configure, build, install into the prefix
     name=$1 source=$2
     shift 2
+    # From an empty build folder: an unpacked source keeps its files' old times, which would leave
+    # the objects of the version before looking newer than it.
+    rm -rf "$out/build/$name"
     cmake -S "$source" -B "$out/build/$name" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
         -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF "$@" >/dev/null
     cmake --build "$out/build/$name" -j "$jobs"
@@ -50,18 +55,34 @@ if ! built googletest "$gtest_version"; then
     mark googletest "$gtest_version"
 fi
 
+# A source is fetched once into src/NAME and its stamp holds the source package's version and the
+# recipe; removing src/NAME takes Debian's current source, and a new version there builds again.
 for name in utf8proc re2; do
-    if ! built "$name" 1; then
-        source=$(fetch_source "$name")
-        echo "deps.sh: $name $(dpkg-parsechangelog -l "$source/debian/changelog" -S Version) from Debian's source package"
+    source=$(fetch_source "$name")
+    version=$(dpkg-parsechangelog -l "$source/debian/changelog" -S Version)
+    case $name in
+    utf8proc)
+        options="-DUTF8PROC_INSTALL=ON -DUTF8PROC_ENABLE_TESTING=OFF"
+        recipe=$options ;;
+    re2)
+        options="-DRE2_BUILD_TESTING=OFF"
+        # The tables are made from the Unicode data, so its version is part of what is built.
+        recipe="$options, tables from unicode-data $(dpkg-query -W -f='${Version}' unicode-data)" ;;
+    esac
+    if ! built "$name" "$version; $recipe"; then
+        echo "deps.sh: $name $version from Debian's source package"
+        rm -f "$prefix/.built-$name"
         case $name in
-        utf8proc) cmake_dep utf8proc "$source" -DUTF8PROC_INSTALL=ON -DUTF8PROC_ENABLE_TESTING=OFF ;;
+        utf8proc) cmake_dep utf8proc "$source" $options ;;
         re2)
             # Debian's tarball leaves out the generated tables; they are made again from the
-            # Unicode data that Debian ships (package unicode-data), as Debian's own build does.
-            make -s -C "$source" REBUILD_TABLES=1 re2/perl_groups.cc re2/unicode_casefold.cc re2/unicode_groups.cc
-            cmake_dep re2 "$source" -DRE2_BUILD_TESTING=OFF ;;
+            # Unicode data that Debian ships (package unicode-data), as Debian's own build does;
+            # every build makes them anew, as make does not see that data change.
+            tables="re2/perl_groups.cc re2/unicode_casefold.cc re2/unicode_groups.cc"
+            (cd "$source" && rm -f $tables)
+            make -s -C "$source" REBUILD_TABLES=1 $tables
+            cmake_dep re2 "$source" $options ;;
         esac
-        mark "$name" 1
+        mark "$name" "$version; $recipe"
     fi
 done
