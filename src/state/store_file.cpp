@@ -53,6 +53,17 @@ std::string unreadable_note(const fs::path& path) {
 // A damaged store is moved aside; when it cannot be moved, its bytes are copied aside.
 bool set_aside(const fs::path& store, const fs::path& broken) {
     std::error_code ec;
+    // The set-aside name may already hold these very bytes: the store is a link that leads there,
+    // or another hard link of that file. Moving the store's name over it would put the link in
+    // place of the file and lose them; taking the store's name away is all there is to do. (A
+    // link at the set-aside name that leads to the regular store is replaced by the move below.)
+    if (fs::equivalent(store, broken, ec)) {
+        std::error_code link_ec, file_ec;
+        if (fs::is_symlink(fs::symlink_status(store, link_ec)) ||
+            fs::is_regular_file(fs::symlink_status(broken, file_ec)))
+            return fs::remove(store, ec) && !ec;
+    }
+    ec.clear();
     fs::rename(store, broken, ec);
     if (!ec) return true;
     ec.clear();

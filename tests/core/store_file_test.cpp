@@ -456,6 +456,75 @@ TEST_F(StoreFileTest, SaveThroughALoopOfLinksFails) {
     EXPECT_FALSE(fs::exists(fs::symlink_status(temp())));
 }
 
+// A store that is a link (or another hard link) may lead to the very file at the set-aside name.
+// Setting it aside must keep the damaged bytes there, never put the link in their place; a link
+// that leads elsewhere is moved aside as a link and the file it leads to stays as it was.
+TEST_F(StoreFileTest, SettingAsideALinkedStoreKeepsTheDamagedBytes) {
+    const std::string text = "{\"damaged\": ";
+    const fs::path repo = root_ / "repo" / "store.json";
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        std::function<void()> check;
+    };
+    const std::vector<Case> cases = {
+        {"link to the set-aside name",
+         [&] {
+             write(broken(), text);
+             fs::create_symlink(kStoreBrokenName, store());
+         },
+         [&] { EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(broken()))); }},
+        {"link to a link to the set-aside name",
+         [&] {
+             write(broken(), text);
+             fs::create_symlink(broken(), dir_ / "middle");
+             fs::create_symlink("middle", store());
+         },
+         [&] {
+             EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(broken())));
+             EXPECT_EQ(fs::read_symlink(dir_ / "middle"), broken());
+         }},
+        {"hard link of the set-aside file",
+         [&] {
+             write(broken(), text);
+             fs::create_hard_link(broken(), store());
+         },
+         [&] { EXPECT_EQ(fs::hard_link_count(broken()), 1u); }},
+        {"set-aside name is a link to the store",
+         [&] {
+             write(store(), text);
+             fs::create_symlink(kStoreFileName, broken());
+         },
+         [&] { EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(broken()))); }},
+        {"link elsewhere, an older one set aside",
+         [&] {
+             write(broken(), "older");
+             write(repo, text);
+             fs::create_symlink(repo, store());
+         },
+         [&] {
+             EXPECT_EQ(fs::read_symlink(broken()), repo);
+             EXPECT_EQ(read(repo), text);
+         }},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(dir_);
+        fs::remove_all(repo.parent_path());
+        fs::create_directories(dir_);
+        c.make();
+        const LoadedStore l = load_store_in(dir_);
+        EXPECT_EQ(l.outcome, LoadOutcome::SetAside) << c.name;
+        EXPECT_FALSE(l.saves_blocked) << c.name;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(store()))) << c.name;
+        EXPECT_EQ(read(broken()), text) << c.name;
+        c.check();
+        // The next save makes a fresh store and leaves the set-aside bytes alone.
+        ASSERT_TRUE(save_store_in(dir_, StoreData{}).ok()) << c.name;
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(store()))) << c.name;
+        EXPECT_EQ(read(broken()), text) << c.name;
+    }
+}
+
 // The POSIX rule; on Windows the folder is the roaming known folder's (tests/platform).
 TEST_F(StoreFileTest, DataFolderFollowsTheEnvironment) {
     const char* old_xdg = std::getenv("XDG_CONFIG_HOME");
