@@ -245,10 +245,16 @@ void LocalHttpServer::serve(Socket fd) {
     if (route.delay.count() > 0 && !pause(route.delay)) return;
     std::string out = "HTTP/1.1 " + std::to_string(route.status) + " " + reason(route.status) + "\r\n";
     for (const auto& [name, value] : route.headers) out += name + ": " + value + "\r\n";
-    if (route.send_length) out += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+    if (route.send_length && !route.endless) out += "Content-Length: " + std::to_string(body.size()) + "\r\n";
     out += "Connection: close\r\n\r\n";
     if (!send_all(fd, out)) return;
 
+    if (route.endless) {
+        const std::string block = generated_body(64 * 1024);
+        while (send_all(fd, block)) {
+        }
+        return;
+    }
     std::string_view rest = body;
     if (route.stall_after) {
         if (!send_all(fd, rest.substr(0, *route.stall_after))) return;

@@ -40,6 +40,9 @@ struct Route {
     std::optional<size_t> stall_after;
     // A body that is not served from memory: this many bytes of a repeating pattern.
     std::optional<size_t> generated;
+    // A body without a length that never ends: the pattern sent until the client goes or the
+    // server stops.
+    bool endless = false;
 };
 
 class LocalHttpServer {

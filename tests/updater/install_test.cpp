@@ -303,6 +303,61 @@ TEST_F(InstallTest, DownloadStopsAtItsSizeLimit) {
     EXPECT_EQ(kept, 2u);
 }
 
+// A redirect's body is nobody's to read: however long it is, or if it never comes, the download
+// goes on to the new address at once.
+TEST_F(InstallTest, RedirectsAreFollowedWithoutReadingTheirBodies) {
+    const size_t limit = 64 * 1024;
+    options.download_limit = limit;
+    options.stall_limit = std::chrono::seconds(20);
+    const std::string file = "the setup";
+    server.set("/setup.exe", Route{200, file});
+    Route endless = Route::redirect(302, "/setup.exe");
+    endless.endless = true;
+    server.set("/endless", endless);
+    Route declared = Route::redirect(302, "/setup.exe");
+    declared.generated = 16 * limit;  // says it is far past the limit, then sends nothing
+    declared.stall_after = 0;
+    server.set("/declared", declared);
+    Route silent = Route::redirect(301, "/setup.exe");
+    silent.generated = 1000;
+    silent.send_length = false;
+    silent.stall_after = 10;
+    server.set("/silent", silent);
+    // A redirect without a new address is a failed exchange, with its body just as unread.
+    Route nowhere(302, "");
+    nowhere.endless = true;
+    server.set("/nowhere", nowhere);
+
+    // Ends a download that reads on instead of following, so that the test fails instead of
+    // hanging.
+    std::atomic<bool> cancelled = false;
+    std::atomic<bool> finished = false;
+    std::thread watchdog([&] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!finished && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        cancelled = true;
+    });
+    for (const char* path : {"/endless", "/declared", "/silent"}) {
+        const auto started = std::chrono::steady_clock::now();
+        auto r = download_update(info_for(path, file), progress, options, &cancelled);
+        EXPECT_TRUE(r) << path << ": " << r.error().text();
+        if (r) {
+            EXPECT_EQ(read_file(*r), file) << path;
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10)) << path;
+    }
+    const auto started = std::chrono::steady_clock::now();
+    auto nowhere_result = download_update(info_for("/nowhere", file), progress, options, &cancelled);
+    finished = true;
+    watchdog.join();
+    ASSERT_FALSE(nowhere_result);
+    EXPECT_EQ(nowhere_result.error().text(),
+              "could not download the update: the server answered 302 without a new address");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    EXPECT_EQ(server.count("/setup.exe"), 3u);
+}
+
 TEST_F(InstallTest, CancellingEndsAStalledDownloadAtOnce) {
     Route stall;
     stall.generated = 100000;
