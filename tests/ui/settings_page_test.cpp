@@ -9,6 +9,7 @@
 #include "settings_test_util.h"
 #include "ui/kit/option_group.h"
 #include "ui/settings/settings_parts.h"
+#include "ui/sidebar/sidebar.h"
 
 namespace korvix::uitest {
 namespace {
@@ -306,15 +307,19 @@ TEST_F(SettingsPageTest, UpdatesSectionFollowsTheStatus) {
 }
 
 // A long failure message wraps within the status control; the row's label and hint keep room to be
-// read, and nothing runs past the page.
+// read: beside the message while there is room for both, above it in a narrower window.
 TEST_F(SettingsPageTest, ALongUpdateFailureWrapsBesideAReadableLabel) {
     start();
     go(SettingsSection::Updates);
     state->set_update_status(UpdateStatus::Failed{
         "could not reach https://updates.korvix.example/feeds/stable/linux-x86_64/latest.json after three "
         "attempts: the connection was refused by the server, which may be down for maintenance"});
-    for (const int width : {1000, 760}) {
-        win().host->resize(width, 700);
+    struct Case {
+        int width;
+        bool under;
+    };
+    for (const Case c : {Case{1000, false}, Case{760, true}}) {
+        win().host->resize(c.width, 700);
         sync();
         // A new size climbs the nested layouts one level per round of events.
         for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
@@ -329,20 +334,31 @@ TEST_F(SettingsPageTest, ALongUpdateFailureWrapsBesideAReadableLabel) {
         font.setPixelSize(13);
         const QFontMetricsF fm(font);
         // The label shows whole and its hint keeps a readable measure.
-        EXPECT_GE(row->label()->width(), fm.horizontalAdvance("Status")) << width;
-        EXPECT_GE(row->hint()->width(), kLabelColumnMinWidth) << width;
+        EXPECT_GE(row->label()->width(), fm.horizontalAdvance("Status")) << c.width;
+        EXPECT_GE(row->hint()->width(), kLabelColumnMinWidth) << c.width;
         // The message wraps within the control's width, every line of it shown.
-        EXPECT_LE(status->width(), 300) << width;
-        EXPECT_GE(status->height(), 3 * static_cast<int>(fm.height())) << width;
-        EXPECT_GE(status->height(), status->heightForWidth(status->width())) << width;
+        EXPECT_LE(status->width(), 300) << c.width;
+        EXPECT_GE(status->height(), 3 * static_cast<int>(fm.height())) << c.width;
+        EXPECT_GE(status->height(), status->heightForWidth(status->width())) << c.width;
         QWidget* block = find("settings-block");
         const QRect in_block(status->mapTo(block, QPoint(0, 0)), status->size());
-        EXPECT_LE(in_block.right(), block->width()) << width;
-        EXPECT_GE(in_block.left(), row->hint()->mapTo(block, QPoint(row->hint()->width(), 0)).x()) << width;
-        // The buttons stay under the message.
+        const QRect hint(row->hint()->mapTo(block, QPoint(0, 0)), row->hint()->size());
+        EXPECT_LE(in_block.right(), block->width()) << c.width;
+        EXPECT_EQ(row->stacked(), c.under) << c.width;
+        if (c.under) {
+            // Under the hint, at the label's left edge.
+            EXPECT_GT(in_block.top(), hint.bottom()) << c.width;
+            EXPECT_EQ(in_block.left(), hint.left()) << c.width;
+        } else {
+            EXPECT_GT(in_block.left(), hint.right()) << c.width;
+            EXPECT_EQ(in_block.right(), block->width() - 1) << c.width;
+        }
+        // The buttons stay under the message, at its side.
         QWidget* check = find("check-now");
         ASSERT_NE(check, nullptr);
-        EXPECT_GE(check->mapTo(block, QPoint(0, 0)).y(), in_block.bottom()) << width;
+        const QRect button(check->mapTo(block, QPoint(0, 0)), check->size());
+        EXPECT_GT(button.top(), in_block.bottom()) << c.width;
+        EXPECT_EQ(c.under ? button.left() : button.right(), c.under ? in_block.left() : in_block.right()) << c.width;
     }
 }
 
@@ -562,6 +578,97 @@ TEST_F(SettingsPageTest, NarrowAndShortWindows) {
     QWidget* block = find("settings-block");
     EXPECT_EQ(block->width(), 720);
     EXPECT_EQ(block->mapTo(page(), QPoint(0, 0)).x(), 180 + 32);
+}
+
+// Every control of every section, whole and inside the visible width at the width a window half a
+// small laptop's screen wide leaves the page beside the sidebar, and still inside it in a narrower
+// window; rows too narrow for label and control side by side put the control under the label,
+// and every row stays tall enough for what it holds. Wide windows keep every row side by side.
+TEST_F(SettingsPageTest, EveryControlFitsTheWidthOfTheWindow) {
+    struct Section {
+        SettingsSection section;
+        std::function<void(AppState&)> before;
+        QString controls;
+    };
+    // The controls by object name, separated by spaces.
+    const std::vector<Section> sections = {
+        {SettingsSection::Appearance, {}, "theme:0 theme:1 theme:2 maximized"},
+        {SettingsSection::Terminal, [](AppState& s) { s.set_font(FontChoice::Custom); },
+         "font:0 font:1 font:2 setting-input:custom_font size:0 size:1 height:0 height:1 cursor:0 cursor:1 cursor:2 "
+         "blink scrollback:0 scrollback:1 scrollback:2 scrollback:3 scrollback:4 setting-input:shell "
+         "setting-input:start_directory choose-dir copy-select"},
+        {SettingsSection::Workspaces, {}, "restore auto-color"},
+        {SettingsSection::Resources,
+         {},
+         "interval:0 interval:1 interval:2 unit:0 unit:1 on-top sb-cpu sb-ram sb-disk sb-net"},
+        {SettingsSection::Updates,
+         [](AppState& s) {
+             s.set_update_status(UpdateStatus::Available{"0.3.0", "notes"});
+         },
+         "auto-check settings-version update-status check-now install-now"},
+        {SettingsSection::Shortcuts, {}, "key-badge"},
+        {SettingsSection::About, {}, "l-web l-mail l-linkedin l-instagram l-git l-rate show-store reset-settings"},
+        {SettingsSection::About, [](AppState& s) { s.show_reset_confirm(); }, "reset-yes reset-no"},
+    };
+    struct Width {
+        int window;
+        bool whole;  // every control at its full size, none narrowed
+    };
+    start({}, QSize(834, 700));
+    ASSERT_TRUE(win().host->sidebar()->isVisible());
+    ASSERT_EQ(win().host->sidebar()->width(), 240);
+    for (const Section& sec : sections) {
+        if (sec.before) sec.before(*state);
+        go(sec.section);
+        for (const Width width : {Width{834, true}, Width{600, false}, Width{1280, true}}) {
+            win().host->resize(width.window, 700);
+            sync();
+            // A new size climbs the nested layouts one level per round of events.
+            for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+            const std::string where =
+                "section " + std::to_string(static_cast<int>(sec.section)) + " at " + std::to_string(width.window);
+            QWidget* viewport = page()->content()->viewport();
+            QWidget* block = find("settings-block");
+            ASSERT_NE(block, nullptr);
+            // Nothing needs sideways scrolling: the content is as wide as what shows of it.
+            EXPECT_EQ(page()->content()->widget()->width(), viewport->width()) << where;
+            const QRect content_rect(QPoint(0, 0), page()->content()->widget()->size());
+            const QWidget* content = page()->content()->widget();
+            for (const QString& name : sec.controls.split(' ')) {
+                QList<QWidget*> found;
+                for (QWidget* w : win().host->findChildren<QWidget*>(name))
+                    if (w->isVisibleTo(win().host.get())) found.push_back(w);
+                ASSERT_FALSE(found.isEmpty()) << name.toStdString() << " " << where;
+                for (QWidget* w : found) {
+                    const std::string what = name.toStdString() + " " + where;
+                    const QRect r(w->mapTo(viewport, QPoint(0, 0)), w->size());
+                    EXPECT_GE(r.left(), 0) << what;
+                    EXPECT_LE(r.right(), viewport->width() - 1) << what;
+                    // Reachable by scrolling down: within the content, which the scroll bar covers.
+                    EXPECT_TRUE(content_rect.contains(QRect(w->mapTo(content, QPoint(0, 0)), w->size()))) << what;
+                    const int hint = w->sizeHint().width();
+                    EXPECT_GE(w->width(), width.whole ? hint : std::min(hint, block->width())) << what;
+                    SettingRow* row = nullptr;
+                    for (QWidget* p = w; p && !row; p = p->parentWidget()) row = qobject_cast<SettingRow*>(p);
+                    if (!row) continue;  // the links are a row of their own
+                    // The row holds its control, clear of its label and hint, which keep a readable width.
+                    const QRect in_row(w->mapTo(row, QPoint(0, 0)), w->size());
+                    EXPECT_TRUE(row->rect().contains(in_row)) << what;
+                    for (QWidget* text : {static_cast<QWidget*>(row->label()), static_cast<QWidget*>(row->hint())}) {
+                        if (!text) continue;
+                        EXPECT_FALSE(QRect(text->mapTo(row, QPoint(0, 0)), text->size()).intersects(in_row)) << what;
+                        const int readable = std::min({text->sizeHint().width(), kLabelColumnMinWidth, row->width()});
+                        EXPECT_GE(text->width(), readable) << what;
+                    }
+                    if (width.window == 1280) {
+                        EXPECT_FALSE(row->stacked()) << what;
+                        EXPECT_EQ(row->control()->mapTo(row, QPoint(row->control()->width(), 0)).x(), row->width())
+                            << what;
+                    }
+                }
+            }
+        }
+    }
 }
 
 }  // namespace

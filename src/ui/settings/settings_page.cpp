@@ -28,6 +28,10 @@ int rem(double r) { return static_cast<int>(r * kRemPx); }
 // The widest the update status gets, as wide as the text fields of the Terminal section.
 constexpr int kStatusWidth = 300;
 
+constexpr int kNavWidth = 180;
+// A content area narrower than this keeps half the side padding, to leave the controls the room.
+constexpr int kNarrowContent = 360;
+
 // A plain row container without margins.
 QWidget* hbox(QWidget* parent, int spacing, QHBoxLayout** out = nullptr) {
     auto* w = new QWidget(parent);
@@ -36,6 +40,26 @@ QWidget* hbox(QWidget* parent, int spacing, QHBoxLayout** out = nullptr) {
     l->setSpacing(spacing);
     if (out) *out = l;
     return w;
+}
+
+// A container whose children wrap onto further lines when the width runs out.
+QWidget* flow(QWidget* parent, int spacing) {
+    auto* w = new QWidget(parent);
+    auto* l = new FlowLayout(w, spacing);
+    l->setContentsMargins(0, 0, 0, 0);
+    return w;
+}
+
+// An option group whose options wrap onto further lines in a row narrower than all of them.
+void let_options_wrap(OptionGroup* group) {
+    QLayout* strip = group->layout();
+    const QMargins margins = strip->contentsMargins();
+    const int spacing = strip->spacing();
+    delete strip;
+    auto* lines = new FlowLayout(group, spacing);
+    lines->setContentsMargins(margins);
+    for (size_t i = 0; i < group->count(); ++i) lines->addWidget(group->button(i));
+    group->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 }
 
 Part* text_part(const QString& text, int px, int weight, ThemeColor color, QWidget* parent) {
@@ -59,7 +83,7 @@ SettingsPage::SettingsPage(AppState& state, WindowServices services, SettingInpu
     // Left column: back button and navigation.
     auto* left = new QWidget(this);
     left->setObjectName(QStringLiteral("settings-nav-column"));
-    left->setFixedWidth(180);
+    left->setFixedWidth(kNavWidth);
     left->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     auto* column = new QVBoxLayout(left);
     column->setContentsMargins(rem(0.75), rem(0.75), rem(0.75), rem(0.75));
@@ -108,6 +132,7 @@ SettingsPage::SettingsPage(AppState& state, WindowServices services, SettingInpu
     inner->setAutoFillBackground(false);
     auto* inner_col = new QVBoxLayout(inner);
     inner_col->setContentsMargins(rem(2), rem(1.5), rem(2), rem(1.5));
+    content_margins_ = inner_col;
     inner_col->setSpacing(0);
     QHBoxLayout* block_row = nullptr;
     QWidget* row = hbox(inner, 0, &block_row);
@@ -137,6 +162,14 @@ SettingsPage::SettingsPage(AppState& state, WindowServices services, SettingInpu
 }
 
 SettingsPage::~SettingsPage() = default;
+
+void SettingsPage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // From the page's width, not the viewport's: a scroll bar coming and going must not change it.
+    const int side = width() - kNavWidth < kNarrowContent ? rem(1) : rem(2);
+    if (content_margins_->contentsMargins().left() != side)
+        content_margins_->setContentsMargins(side, rem(1.5), side, rem(1.5));
+}
 
 QWidget* SettingsPage::build_section(SettingsSection section) {
     auto* w = new QWidget;
@@ -175,6 +208,7 @@ QWidget* SettingsPage::build_row(const SettingRowSpec& row) {
                 controls.push_back(c);
             }
             auto* g = new OptionGroup(key, labels, [this, controls](size_t i) { run(controls[i]); });
+            let_options_wrap(g);
             options_[key] = g;
             control = g;
             break;
@@ -204,21 +238,31 @@ QWidget* SettingsPage::build_row(const SettingRowSpec& row) {
             break;
         }
         case SettingRowKind::StartFolder: {
-            QHBoxLayout* l = nullptr;
-            control = hbox(nullptr, rem(0.5), &l);
+            // The field narrows before the button moves under it.
+            control = flow(nullptr, rem(0.5));
             auto* slot = new FieldSlot(control);
             fields_[key] = slot;
-            l->addWidget(slot, 0, Qt::AlignVCenter);
-            l->addWidget(text_button(ElementId("choose-dir"), QStringLiteral("Choose\u2026"), false,
-                                     [this] { choose_start_folder(); }),
-                         0, Qt::AlignVCenter);
+            control->layout()->addWidget(slot);
+            control->layout()->addWidget(text_button(ElementId("choose-dir"), QStringLiteral("Choose\u2026"), false,
+                                                     [this] { choose_start_folder(); }));
             break;
         }
         case SettingRowKind::Version:
             control = text_part(qs(settings_version_text()), 13, QFont::Medium, {}, nullptr);
             control->setObjectName(QStringLiteral("settings-version"));
             break;
-        case SettingRowKind::UpdateStatus: control = build_update_status(); break;
+        case SettingRowKind::UpdateStatus: {
+            control = build_update_status();
+            auto* row_widget = new SettingRow(qs(row.label), qs(row.hint), control);
+            // Beside the label the status keeps to the right edge; under it, to the left like the label.
+            auto* l = static_cast<QBoxLayout*>(control->layout());
+            row_widget->set_on_stacked([l](bool stacked) {
+                const Qt::Alignment side = stacked ? Qt::AlignLeft : Qt::AlignRight;
+                for (int i = 0; i < l->count(); ++i) l->itemAt(i)->setAlignment(side);
+                l->invalidate();
+            });
+            return row_widget;
+        }
         case SettingRowKind::KeyBadge: {
             auto* badge = new Part;
             badge->setObjectName(QStringLiteral("key-badge"));
@@ -253,16 +297,14 @@ QWidget* SettingsPage::build_update_status() {
     status_text_ = new WrapText({}, 13, QFont::Normal, &Theme::muted, kStatusWidth, col);
     status_text_->setObjectName(QStringLiteral("update-status"));
     l->addWidget(status_text_, 0, Qt::AlignRight);
-    QHBoxLayout* buttons = nullptr;
-    QWidget* row = hbox(col, rem(0.5), &buttons);
-    buttons->addWidget(text_button(ElementId("check-now"), QStringLiteral("Check now"), false,
-                                   [this] { run(find_setting_control("check-now")); }),
-                       0, Qt::AlignVCenter);
+    QWidget* buttons = flow(col, rem(0.5));
+    buttons->layout()->addWidget(text_button(ElementId("check-now"), QStringLiteral("Check now"), false,
+                                             [this] { run(find_setting_control("check-now")); }));
     install_ = text_button(ElementId("install-now"), QStringLiteral("Download"), true,
                            [this] { run(find_setting_control("install-now")); });
     install_->hide();
-    buttons->addWidget(install_, 0, Qt::AlignVCenter);
-    l->addWidget(row, 0, Qt::AlignRight);
+    buttons->layout()->addWidget(install_);
+    l->addWidget(buttons, 0, Qt::AlignRight);
     return col;
 }
 
@@ -300,16 +342,22 @@ QWidget* SettingsPage::build_reset() {
     reset_button_ = text_button(ElementId("reset-settings"), QStringLiteral("Reset settings"), false,
                                 [this] { run(find_setting_control("reset-settings")); });
     l->addWidget(reset_button_, 0, Qt::AlignVCenter);
-    QHBoxLayout* cl = nullptr;
-    reset_confirm_ = hbox(w, rem(0.5), &cl);
+    // The question, then its two buttons together; they move under it when the row is too narrow,
+    // and the question wraps only in a row narrower than itself.
+    reset_confirm_ = flow(w, rem(0.5));
     reset_confirm_->setObjectName(QStringLiteral("reset-confirm"));
-    cl->addWidget(text_part(qs(kResetQuestion), 13, QFont::Normal, {}, reset_confirm_), 0, Qt::AlignVCenter);
-    cl->addWidget(text_button(ElementId("reset-yes"), QStringLiteral("Reset"), true,
-                              [this] { run(find_setting_control("reset-yes")); }),
-                  0, Qt::AlignVCenter);
-    cl->addWidget(text_button(ElementId("reset-no"), QStringLiteral("Cancel"), false,
-                              [this] { run(find_setting_control("reset-no")); }),
-                  0, Qt::AlignVCenter);
+    auto* question = new WrapText(qs(kResetQuestion), 13, QFont::Normal, {}, QWIDGETSIZE_MAX, reset_confirm_);
+    QSizePolicy keep_whole(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    keep_whole.setHeightForWidth(true);
+    question->setSizePolicy(keep_whole);
+    reset_confirm_->layout()->addWidget(question);
+    QWidget* answers = flow(reset_confirm_, rem(0.5));
+    answers->setSizePolicy(keep_whole);
+    answers->layout()->addWidget(text_button(ElementId("reset-yes"), QStringLiteral("Reset"), true,
+                                             [this] { run(find_setting_control("reset-yes")); }));
+    answers->layout()->addWidget(text_button(ElementId("reset-no"), QStringLiteral("Cancel"), false,
+                                             [this] { run(find_setting_control("reset-no")); }));
+    reset_confirm_->layout()->addWidget(answers);
     reset_confirm_->hide();
     l->addWidget(reset_confirm_, 0, Qt::AlignVCenter);
     return w;

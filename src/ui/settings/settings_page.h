@@ -14,6 +14,7 @@
 #include "ui/kit/window_services.h"
 #include "viewmodel/settings_page.h"
 
+class QBoxLayout;
 class QScrollArea;
 
 namespace korvix {
@@ -41,6 +42,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QWidget* build_section(SettingsSection section);
@@ -62,6 +64,7 @@ private:
     std::array<Part*, kSettingsNav.size()> nav_{};
     std::array<int, kSettingsNav.size()> nav_state_{};  // -1 unstyled, 0 plain, 1 selected
     QScrollArea* content_ = nullptr;
+    QBoxLayout* content_margins_ = nullptr;
     std::array<QWidget*, kSettingsNav.size()> sections_{};
 
     std::map<std::string, SettingsToggle*> toggles_;

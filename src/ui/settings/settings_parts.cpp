@@ -15,6 +15,11 @@
 
 namespace korvix {
 
+namespace {
+constexpr int kFieldWidth = 300;
+constexpr int kFieldMinWidth = 180;
+}  // namespace
+
 // ---- WrapText ----
 
 WrapText::WrapText(const QString& text, int pixel_size, int weight, ThemeColor color, int max_width, QWidget* parent)
@@ -84,13 +89,133 @@ void SettingsToggle::paintEvent(QPaintEvent*) {
 
 // ---- SettingRow ----
 
+namespace {
+
+// The height an item takes at a width.
+int item_height(const QLayoutItem* item, int width) {
+    return item->hasHeightForWidth() ? item->heightForWidth(width) : item->sizeHint().height();
+}
+
+// The widest a control is given within room: its size hint at most, and a wrapping control only as
+// wide as its lines, so that its background ends where its items do.
+int control_width(const QLayoutItem* item, int room) {
+    const int w = std::min(room, item->sizeHint().width());
+    if (const QWidget* widget = item->widget())
+        if (const auto* flow = dynamic_cast<const FlowLayout*>(widget->layout()))
+            return std::min(w, flow->used_width(w));
+    return w;
+}
+
+}  // namespace
+
+// The label column and the control, side by side while the label keeps a readable width beside the
+// whole control, else the control under the label. Nothing in it has a minimum width: narrower
+// than its control, the control is narrowed too (and wraps, if it can).
+class SettingRow::Layout final : public QLayout {
+public:
+    explicit Layout(QWidget* parent) : QLayout(parent) {}
+    ~Layout() override {
+        delete left_;
+        delete control_;
+    }
+    void set_on_stacked(std::function<void(bool)> f) { on_stacked_ = std::move(f); }
+    bool stacked() const { return stacked_; }
+
+    void addItem(QLayoutItem* item) override { (left_ ? control_ : left_) = item; }
+    int count() const override { return (left_ ? 1 : 0) + (control_ ? 1 : 0); }
+    QLayoutItem* itemAt(int index) const override {
+        if (index == 0) return left_ ? left_ : control_;
+        return index == 1 && left_ ? control_ : nullptr;
+    }
+    QLayoutItem* takeAt(int index) override {
+        QLayoutItem* item = itemAt(index);
+        if (item == left_)
+            left_ = nullptr;
+        else if (item == control_)
+            control_ = nullptr;
+        return item;
+    }
+    Qt::Orientations expandingDirections() const override { return {}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
+    QSize sizeHint() const override {
+        const QMargins m = contentsMargins();
+        QSize size = left_ ? left_->sizeHint() : QSize();
+        if (has_control()) {
+            const QSize c = control_->sizeHint();
+            size = QSize(size.width() + kGap + c.width(), std::max(size.height(), c.height()));
+        }
+        return size + QSize(m.left() + m.right(), m.top() + m.bottom());
+    }
+    QSize minimumSize() const override {
+        const QMargins m = contentsMargins();
+        return {m.left() + m.right(), m.top() + m.bottom()};
+    }
+    void setGeometry(const QRect& rect) override {
+        QLayout::setGeometry(rect);
+        arrange(rect, true);
+    }
+
+private:
+    static constexpr int kGap = static_cast<int>(2 * kRemPx);
+    static constexpr int kStackGap = static_cast<int>(0.5 * kRemPx);
+
+    bool has_control() const { return control_ && !control_->isEmpty(); }
+
+    // Lays the row out within rect (placing its parts when apply); returns its height.
+    int arrange(const QRect& rect, bool apply) const {
+        const QMargins m = contentsMargins();
+        const QRect area = rect.marginsRemoved(m);
+        const int room = std::max(0, area.width());
+        int height = 0;
+        if (!has_control()) {
+            height = left_ ? item_height(left_, room) : 0;
+            if (apply && left_) left_->setGeometry(QRect(area.topLeft(), QSize(room, height)));
+        } else {
+            const int readable = left_ ? std::min(left_->sizeHint().width(), kLabelColumnMinWidth) : 0;
+            const int whole = control_->sizeHint().width();
+            const bool stack = readable + kGap + whole > room;
+            // The control may lay itself out differently under the label: it hears first.
+            if (apply && stack != stacked_) {
+                stacked_ = stack;
+                if (on_stacked_) on_stacked_(stack);
+            }
+            if (!stack) {
+                const int left_w = room - kGap - whole;
+                const int left_h = left_ ? item_height(left_, left_w) : 0;
+                const int control_h = item_height(control_, whole);
+                height = std::max(left_h, control_h);
+                if (apply) {
+                    if (left_) left_->setGeometry(QRect(area.x(), area.y() + (height - left_h) / 2, left_w, left_h));
+                    control_->setGeometry(
+                        QRect(area.x() + room - whole, area.y() + (height - control_h) / 2, whole, control_h));
+                }
+            } else {
+                const int left_h = left_ ? item_height(left_, room) : 0;
+                const int gap = left_ ? kStackGap : 0;
+                const int control_w = control_width(control_, room);
+                const int control_h = item_height(control_, control_w);
+                height = left_h + gap + control_h;
+                if (apply) {
+                    if (left_) left_->setGeometry(QRect(area.topLeft(), QSize(room, left_h)));
+                    control_->setGeometry(QRect(area.x(), area.y() + left_h + gap, control_w, control_h));
+                }
+            }
+        }
+        return height + m.top() + m.bottom();
+    }
+
+    QLayoutItem* left_ = nullptr;
+    QLayoutItem* control_ = nullptr;
+    std::function<void(bool)> on_stacked_;
+    mutable bool stacked_ = false;
+};
+
 SettingRow::SettingRow(const QString& label, const QString& hint, QWidget* control, QWidget* parent) : QWidget(parent) {
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, static_cast<int>(0.75 * kRemPx), 0, static_cast<int>(0.75 * kRemPx));
-    row->setSpacing(static_cast<int>(2 * kRemPx));
+    layout_ = new Layout(this);
+    layout_->setContentsMargins(0, static_cast<int>(0.75 * kRemPx), 0, static_cast<int>(0.75 * kRemPx));
 
     auto* left = new QWidget(this);
-    left->setMinimumWidth(0);
     auto* column = new QVBoxLayout(left);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(static_cast<int>(0.125 * kRemPx));
@@ -103,15 +228,18 @@ SettingRow::SettingRow(const QString& label, const QString& hint, QWidget* contr
         hint_->setObjectName(QStringLiteral("row-hint"));
         column->addWidget(hint_);
     }
-    // However wide the control wants to be, the label and its hint keep room to be read.
-    int natural = label_->sizeHint().width();
-    if (hint_) natural = std::max(natural, hint_->sizeHint().width());
-    left->setMinimumWidth(std::min(natural, kLabelColumnMinWidth));
-    row->addWidget(left, 1, Qt::AlignVCenter);
+    layout_->addWidget(left);
     if (control) {
         control->setParent(this);
-        row->addWidget(control, 0, Qt::AlignVCenter | Qt::AlignRight);
+        control_ = control;
+        layout_->addWidget(control);
     }
+}
+
+bool SettingRow::stacked() const { return layout_->stacked(); }
+
+void SettingRow::set_on_stacked(std::function<void(bool)> on_stacked) {
+    layout_->set_on_stacked(std::move(on_stacked));
 }
 
 void SettingRow::paintEvent(QPaintEvent*) {
@@ -134,6 +262,7 @@ SettingsGroup::SettingsGroup(const QString& title, const QString& intro, QWidget
     auto* t = new Part(header);
     t->setObjectName(QStringLiteral("group-title"));
     t->set_font(15, QFont::DemiBold);
+    t->set_word_wrap(true);
     t->set_text(title);
     hl->addWidget(t);
     if (!intro.isEmpty()) {
@@ -173,15 +302,28 @@ QLayoutItem* FlowLayout::takeAt(int index) {
     return item;
 }
 
-int FlowLayout::heightForWidth(int width) const { return arrange(QRect(0, 0, width, 0), false); }
+int FlowLayout::heightForWidth(int width) const { return arrange(QRect(0, 0, width, 0), false).height(); }
 
-QSize FlowLayout::sizeHint() const { return minimumSize(); }
+int FlowLayout::used_width(int width) const { return arrange(QRect(0, 0, width, 0), false).width(); }
+
+QSize FlowLayout::sizeHint() const {
+    int w = 0, h = 0, shown = 0;
+    for (QLayoutItem* item : items_) {
+        if (item->isEmpty()) continue;
+        const QSize hint = item->sizeHint();
+        w += hint.width() + (shown++ ? spacing_ : 0);
+        h = std::max(h, hint.height());
+    }
+    const QMargins m = contentsMargins();
+    return QSize(w, h) + QSize(m.left() + m.right(), m.top() + m.bottom());
+}
 
 QSize FlowLayout::minimumSize() const {
-    QSize size;
-    for (QLayoutItem* item : items_) size = size.expandedTo(item->minimumSize());
+    int h = 0;
+    for (QLayoutItem* item : items_)
+        if (!item->isEmpty()) h = std::max(h, item->minimumSize().height());
     const QMargins m = contentsMargins();
-    return size + QSize(m.left() + m.right(), m.top() + m.bottom());
+    return {m.left() + m.right(), h + m.top() + m.bottom()};
 }
 
 void FlowLayout::setGeometry(const QRect& rect) {
@@ -189,23 +331,56 @@ void FlowLayout::setGeometry(const QRect& rect) {
     arrange(rect, true);
 }
 
-int FlowLayout::arrange(const QRect& rect, bool apply) const {
+QSize FlowLayout::arrange(const QRect& rect, bool apply) const {
     const QMargins m = contentsMargins();
     const QRect area = rect.marginsRemoved(m);
-    int x = area.x(), y = area.y(), line = 0;
-    for (QLayoutItem* item : items_) {
-        if (item->isEmpty()) continue;
-        const QSize hint = item->sizeHint();
-        if (x > area.x() && x + hint.width() > area.right() + 1) {
-            x = area.x();
-            y += line + spacing_;
-            line = 0;
+    const int room = std::max(0, area.width());
+    std::vector<QLayoutItem*> shown;
+    for (QLayoutItem* item : items_)
+        if (!item->isEmpty()) shown.push_back(item);
+
+    int y = area.y(), used = 0;
+    size_t first = 0;
+    while (first < shown.size()) {
+        // The line: as many items as fit at their minimum widths, at least one.
+        size_t end = first;
+        int line_min = 0;
+        while (end < shown.size()) {
+            const int w = shown[end]->minimumSize().width() + (end > first ? spacing_ : 0);
+            if (end > first && line_min + w > room) break;
+            line_min += w;
+            ++end;
         }
-        if (apply) item->setGeometry(QRect(QPoint(x, y), hint));
-        x += hint.width() + spacing_;
-        line = std::max(line, hint.height());
+        // Widths: the minimum, then the spare room up to the hint, in order; never past the line.
+        std::vector<int> widths;
+        int spare = room - line_min;
+        for (size_t i = first; i < end; ++i) {
+            const int min_w = std::min(shown[i]->minimumSize().width(), room);
+            const int grow = std::clamp(shown[i]->sizeHint().width() - min_w, 0, std::max(spare, 0));
+            spare -= grow;
+            widths.push_back(min_w + grow);
+        }
+        int line_h = 0, line_w = 0;
+        std::vector<int> heights;
+        for (size_t i = first; i < end; ++i) {
+            const int w = widths[i - first];
+            heights.push_back(item_height(shown[i], w));
+            line_h = std::max(line_h, heights.back());
+            line_w += w + (i > first ? spacing_ : 0);
+        }
+        if (apply) {
+            int x = area.x();
+            for (size_t i = first; i < end; ++i) {
+                const int w = widths[i - first], h = heights[i - first];
+                shown[i]->setGeometry(QRect(x, y + (line_h - h) / 2, w, h));
+                x += w + spacing_;
+            }
+        }
+        used = std::max(used, line_w);
+        y += line_h + (end < shown.size() ? spacing_ : 0);
+        first = end;
     }
-    return y + line - rect.y() + m.bottom();
+    return {used + m.left() + m.right(), y - area.y() + m.top() + m.bottom()};
 }
 
 // ---- FieldSlot ----
@@ -214,7 +389,7 @@ FieldSlot::FieldSlot(QWidget* parent) : QWidget(parent) {
     layout_ = new QHBoxLayout(this);
     layout_->setContentsMargins(0, 0, 0, 0);
     setFixedWidth(0);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 }
 
 void FieldSlot::place(TextInput* input) {
@@ -228,9 +403,17 @@ void FieldSlot::place(TextInput* input) {
         input->setParent(this);
         layout_->addWidget(input);
         input->show();
+        setMinimumWidth(0);
+        setMaximumWidth(kFieldWidth);
+    } else {
+        setFixedWidth(0);
     }
-    setFixedWidth(input ? 300 : 0);
+    updateGeometry();
 }
+
+QSize FieldSlot::sizeHint() const { return {field_ ? kFieldWidth : 0, QWidget::sizeHint().height()}; }
+
+QSize FieldSlot::minimumSizeHint() const { return {field_ ? kFieldMinWidth : 0, QWidget::minimumSizeHint().height()}; }
 
 TextInput* FieldSlot::field() const { return qobject_cast<TextInput*>(field_.data()); }
 

@@ -46,10 +46,13 @@ private:
     bool on_ = false;
 };
 
-// The narrowest the label column of a row gets while its label or hint needs the room.
+// A label column narrower than its label or hint needs, and never narrower than this, makes the
+// row put its control under the label.
 inline constexpr int kLabelColumnMinWidth = 160;
 
-// A row: label (and hint) at the left, the control at the right, a 1 px rule below.
+// A row: label (and hint) at the left, the control at the right, a 1 px rule below. When the label
+// column and the whole control do not fit side by side, the control goes under the label, at the
+// left edge, as wide as it may be up to the row's width.
 class SettingRow final : public QWidget {
     Q_OBJECT
 public:
@@ -57,13 +60,21 @@ public:
     SettingRow(const QString& label, const QString& hint, QWidget* control, QWidget* parent = nullptr);
     Part* label() const { return label_; }
     WrapText* hint() const { return hint_; }
+    QWidget* control() const { return control_; }
+    // Whether the control is laid out under the label now.
+    bool stacked() const;
+    // Called when the control moves under the label (true) or beside it (false).
+    void set_on_stacked(std::function<void(bool)> on_stacked);
 
 protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    class Layout;
+    Layout* layout_ = nullptr;
     Part* label_ = nullptr;
     WrapText* hint_ = nullptr;
+    QWidget* control_ = nullptr;
 };
 
 // A titled group: title (15 px, 600), optional intro, then its rows; 2 rem below.
@@ -77,7 +88,10 @@ private:
     QVBoxLayout* rows_ = nullptr;
 };
 
-// Lays its widgets out left to right and wraps onto further lines when the width runs out.
+// Lays its items out left to right, each centred in its line, and starts a new line where the next
+// item would not fit at its minimum width. Spare room in a line widens its items up to their size
+// hints, in order; an item alone in a line narrower than its minimum gets the line's width. The
+// size hint is everything in one line; the minimum width is none, since an item can be narrowed.
 class FlowLayout final : public QLayout {
 public:
     FlowLayout(QWidget* parent, int spacing);
@@ -92,14 +106,18 @@ public:
     QSize sizeHint() const override;
     QSize minimumSize() const override;
     void setGeometry(const QRect& rect) override;
+    // The width the items take when laid out within width (the widest line, margins included).
+    int used_width(int width) const;
 
 private:
-    int arrange(const QRect& rect, bool apply) const;
+    // Lays the items out within rect (placing them when apply); returns the height and the width used.
+    QSize arrange(const QRect& rect, bool apply) const;
     std::vector<QLayoutItem*> items_;
     int spacing_;
 };
 
-// The place of one settings text field, 300 px wide; empty (and no width) without a field.
+// The place of one settings text field, 300 px wide, narrower in a narrower row; empty (and no
+// width) without a field.
 class FieldSlot final : public QWidget {
     Q_OBJECT
 public:
@@ -107,6 +125,9 @@ public:
     // Takes the field in (it stays owned by whoever made it); the same field again changes nothing.
     void place(TextInput* input);
     TextInput* field() const;
+    QSize sizeHint() const override;
+    // The narrowest the field gets before what follows it moves to a line of its own.
+    QSize minimumSizeHint() const override;
 
 private:
     QPointer<QWidget> field_;
