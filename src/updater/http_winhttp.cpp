@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <charconv>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -190,9 +191,9 @@ private:
 // What ends a wait besides the completion itself.
 enum class Interrupt : uint8_t { None, Cancelled, TimedOut, Stalled };
 
-// What WinHTTP reports for one request handle. It lives on the heap and is freed by the handle's
-// last notification: closing a request whose read is pending does not end that read everywhere
-// (Wine 8 finishes it first), and nobody should wait for that.
+// What WinHTTP reports for one request handle, and the memory its reads fill. It lives on the
+// heap and is freed by the handle's last notification: a read pending when the request is closed
+// may still complete and write into the buffer until then, and nobody should wait for that.
 struct Completions {
     std::mutex m;
     std::condition_variable cv;
@@ -200,6 +201,7 @@ struct Completions {
     DWORD error = 0;
     DWORD bytes = 0;
     DWORD secure_flags = 0;
+    std::unique_ptr<char[]> buffer;  // kReadBytes once the body is read
 
     static void CALLBACK on_status(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info, DWORD length) {
         auto* self = reinterpret_cast<Completions*>(context);
@@ -269,6 +271,13 @@ public:
 
     // The context of the notifications, which WinHttpSendRequest sets once more.
     DWORD_PTR context() const { return reinterpret_cast<DWORD_PTR>(c_); }
+
+    // Where reads go: kReadBytes owned by the completions, so valid only while the handle is
+    // open. Closing hands it over with them.
+    char* read_buffer() {
+        if (!c_->buffer) c_->buffer = std::make_unique<char[]>(kReadBytes);
+        return c_->buffer.get();
+    }
 
     // Before an asynchronous call: forget the last completion.
     void arm() {
@@ -464,7 +473,7 @@ std::optional<HttpFailure> http_get(const std::string& start_url, const HttpOpti
         const int64_t length = content_length(h);
         if (options.body_limit && length >= 0 && static_cast<uint64_t>(length) > *options.body_limit)
             return too_large(*options.body_limit);
-        std::vector<char> buffer(kReadBytes);
+        char* const buffer = request.read_buffer();
         uint64_t count = 0;
         bool begun = false;
         // Waits for the armed call; a failure is the body's, except a time-out or a stall.
@@ -490,8 +499,7 @@ std::optional<HttpFailure> http_get(const std::string& start_url, const HttpOpti
             const DWORD available = std::min(request.bytes(), kReadBytes);
             if (available == 0) return std::nullopt;
             request.arm();
-            if (!WinHttpReadData(h, buffer.data(), available, nullptr))
-                return body(Error(winhttp_error_text(GetLastError())));
+            if (!WinHttpReadData(h, buffer, available, nullptr)) return body(Error(winhttp_error_text(GetLastError())));
             if (auto failure = await_body()) return failure;
             const DWORD n = request.bytes();
             if (n == 0) return std::nullopt;
@@ -503,7 +511,7 @@ std::optional<HttpFailure> http_get(const std::string& start_url, const HttpOpti
             if (options.body_limit && (n > *options.body_limit || count > *options.body_limit - n))
                 return too_large(*options.body_limit);
             count += n;
-            if (Result<void> r = sink.chunk(std::string_view(buffer.data(), n)); !r) return body(r.error());
+            if (Result<void> r = sink.chunk(std::string_view(buffer, n)); !r) return body(r.error());
         }
     }
 }
