@@ -1,13 +1,13 @@
 #include "platform/detached.h"
 #include "platform/process_win_text.h"
+#include "util/fs_path.h"
 
 namespace korvix::platform {
 
 Result<void> start_detached(const std::filesystem::path& program, const std::vector<std::string>& args) {
     const std::wstring app = program.wstring();
     // The path is quoted with the arguments: the temporary folder may hold blanks.
-    const std::u8string u8 = program.u8string();
-    std::wstring line = to_wide(windows_command_line(std::string(u8.begin(), u8.end()), args));
+    std::wstring line = to_wide(windows_command_line(path_to_utf8(program), args));
     STARTUPINFOW si{};
     si.cb = sizeof(si);
     PROCESS_INFORMATION pi{};

@@ -5,6 +5,7 @@
 #include <shlobj.h>
 
 #include "platform/folders.h"
+#include "util/fs_path.h"
 
 namespace korvix::platform {
 namespace {
@@ -37,7 +38,7 @@ std::optional<std::string> profile_folder() {
 
 bool can_enter_folder(const std::string& path) {
     if (path.empty()) return false;
-    const std::filesystem::path p(std::u8string(path.begin(), path.end()));
+    const std::filesystem::path p = path_from_utf8(path);
     // A folder opens only with backup semantics; traverse access is what a working folder needs.
     HANDLE h = CreateFileW(p.c_str(), FILE_TRAVERSE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);

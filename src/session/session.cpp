@@ -8,6 +8,7 @@
 #include "platform/shell.h"
 #include "session/child_environment.h"
 #include "session/shell_command.h"
+#include "util/fs_path.h"
 
 namespace korvix::session {
 namespace {
@@ -33,7 +34,7 @@ std::string prepare_integration_folder(const std::string& program_name) {
         std::filesystem::permissions(zdir, std::filesystem::perms::owner_all, ec);
         if (ec || !platform::write_private_file(zdir, ".zshenv", zsh_env_script())) return {};
     }
-    return folder->string();
+    return path_to_utf8(*folder);
 }
 
 uint16_t clamp_cells(uint64_t n) { return static_cast<uint16_t>(std::clamp<uint64_t>(n, 1, 0xFFFF)); }

@@ -6,6 +6,7 @@
 #include "platform/folders.h"
 #include "platform/proc_cwd.h"
 #include "state/store_file.h"
+#include "util/fs_path.h"
 #include "util/utf8.h"
 
 namespace korvix {
@@ -21,9 +22,7 @@ Result<void> FolderStoreWriter::save(const StoreData& data, bool saves_blocked) 
 
 bool SystemFileProbe::is_directory(const std::string& path) const {
     std::error_code ec;
-    // Built from UTF-8 explicitly: a plain string would be read in the ANSI code page on Windows.
-    const std::filesystem::path p(std::u8string(path.begin(), path.end()));
-    const auto status = std::filesystem::status(p, ec);
+    const auto status = std::filesystem::status(path_from_utf8(path), ec);
     return !ec && std::filesystem::is_directory(status);
 }
 

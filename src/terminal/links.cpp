@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "util/chars.h"
+#include "util/fs_path.h"
 #include "util/utf8.h"
 
 namespace korvix {
@@ -188,11 +189,12 @@ LocalPathInfo probe_local_path(const std::string& path) {
     namespace fs = std::filesystem;
     LocalPathInfo info;
     std::error_code ec;
-    const fs::file_status st = fs::status(path, ec);
+    const fs::path p = path_from_utf8(path);
+    const fs::file_status st = fs::status(p, ec);
     if (ec || !fs::exists(st)) return info;
-    fs::path canon = fs::canonical(path, ec);
+    const fs::path canon = fs::canonical(p, ec);
     if (ec) return info;
-    info.canonical = canon.string();
+    info.canonical = path_to_utf8(canon);
     if (fs::is_directory(st)) {
         info.kind = LocalPathInfo::Kind::Directory;
     } else if (fs::is_regular_file(st)) {
@@ -280,7 +282,7 @@ std::optional<std::string> file_url_path(std::string_view url) {
     // Network paths (//server/share) would contact another machine.
     if (path.size() >= 2 && (path[0] == '/' || path[0] == '\\') && (path[1] == '/' || path[1] == '\\'))
         return std::nullopt;
-    if (!std::filesystem::path(path).is_absolute()) return std::nullopt;
+    if (!path_from_utf8(path).is_absolute()) return std::nullopt;
     return path;
 }
 
@@ -305,7 +307,7 @@ LinkOpenDecision decide_link_open(std::string_view url, const PathProbe& probe) 
         case LocalPathInfo::Kind::RegularFile: {
             if (!info.executable && !has_launcher_extension(info.canonical))
                 return {LinkOpenKind::OpenFile, info.canonical};
-            const std::string parent = std::filesystem::path(info.canonical).parent_path().string();
+            const std::string parent = path_to_utf8(path_from_utf8(info.canonical).parent_path());
             return parent.empty() ? refuse : LinkOpenDecision{LinkOpenKind::RevealFolder, parent};
         }
         default: return refuse;

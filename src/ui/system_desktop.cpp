@@ -1,6 +1,7 @@
 #include "ui/system_desktop.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QPointer>
 #include <QStringList>
@@ -13,11 +14,11 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #elif defined(Q_OS_WIN)
-#include <QDir>
 #include <QProcess>
 #endif
 
 #include "terminal/view/open_link.h"
+#include "util/fs_path.h"
 #include "viewmodel/settings_page.h"
 
 namespace korvix {
@@ -26,7 +27,7 @@ namespace {
 
 PathKind path_kind(const std::string& path) {
     std::error_code ec;
-    const auto status = std::filesystem::status(std::filesystem::path(path), ec);
+    const auto status = std::filesystem::status(path_from_utf8(path), ec);
     if (ec || status.type() == std::filesystem::file_type::not_found) return PathKind::Missing;
     if (status.type() == std::filesystem::file_type::directory) return PathKind::Folder;
     if (status.type() == std::filesystem::file_type::regular) return PathKind::File;
@@ -95,8 +96,10 @@ Desktop system_desktop() {
         QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [answer, done](const QString& path) {
             if (*done) return;
             *done = true;
-            // Characters that do not convert become U+FFFD.
-            answer(path.isEmpty() ? std::nullopt : std::optional<std::string>(path.toStdString()));
+            // Characters that do not convert become U+FFFD. The dialog answers with forward slashes
+            // on Windows too; the folder is shown and handed to shells as the system writes it.
+            answer(path.isEmpty() ? std::nullopt
+                                  : std::optional<std::string>(QDir::toNativeSeparators(path).toStdString()));
         });
         QObject::connect(dialog, &QFileDialog::rejected, dialog, [answer, done] {
             if (*done) return;

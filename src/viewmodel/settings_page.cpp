@@ -8,6 +8,7 @@
 
 #include "state/app_state.h"
 #include "updater/version.h"
+#include "util/fs_path.h"
 
 namespace korvix {
 
@@ -312,14 +313,14 @@ bool keeps_setting_field(std::string_view field_text, bool focused, const Settin
 // ---- Paths ----
 
 std::string parent_folder(std::string_view path) {
-    const std::filesystem::path p{std::string(path)};
+    const std::filesystem::path p = path_from_utf8(path);
     if (!p.is_absolute() || !p.has_relative_path()) return {};
     std::filesystem::path parent = p.parent_path();
     // "/a/b/" names the folder "/a/b": its parent is "/a".
     if (!p.has_filename()) parent = parent.parent_path();
-    return parent.string();
+    return path_to_utf8(parent);
 }
 
-bool is_absolute_path(std::string_view path) { return std::filesystem::path{std::string(path)}.is_absolute(); }
+bool is_absolute_path(std::string_view path) { return path_from_utf8(path).is_absolute(); }
 
 }  // namespace korvix

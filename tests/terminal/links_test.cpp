@@ -11,6 +11,7 @@
 #include <fstream>
 #include <map>
 
+#include "platform/detached.h"
 #include "util/utf8.h"
 #include "vt_test_util.h"
 
@@ -315,6 +316,55 @@ TEST(DecideLinkOpen, RealFileSystem) {
     fs::remove_all(dir);
 }
 #endif
+
+// Names outside ASCII, on every system: the address's UTF-8 must reach the file system as those
+// characters and come back as the same text.
+TEST(DecideLinkOpen, NonAsciiNames) {
+    namespace fs = std::filesystem;
+    const auto text = [](const fs::path& p) {
+        const std::u8string u8 = p.u8string();
+        return std::string(u8.begin(), u8.end());
+    };
+    const auto url = [&](const fs::path& p) {
+        std::string out = "file://";
+#ifdef _WIN32
+        out += '/';  // file:///C:/...
+#endif
+        static constexpr char hex[] = "0123456789ABCDEF";
+        for (const char c : text(p)) {
+            const auto b = static_cast<unsigned char>(c);
+            if (c == '\\') {
+                out += '/';
+            } else if (b >= 0x80 || c == ' ' || c == '%') {
+                out += '%';
+                out += hex[b >> 4];
+                out += hex[b & 15];
+            } else {
+                out += c;
+            }
+        }
+        return out;
+    };
+    const fs::path root =
+        fs::canonical(fs::temp_directory_path()) / ("korvix-links-" + std::to_string(platform::current_process_id()));
+    const fs::path dir = root / fs::path(u8"J\u00F6rg \u2713");
+    const fs::path sub = dir / fs::path(u8"\u00FC"), note = dir / fs::path(u8"note \u2713.txt"),
+                   setup = dir / fs::path(u8"setup \u2713.exe");
+    fs::remove_all(root);
+    fs::create_directories(sub);
+    std::ofstream(note) << "x";
+    std::ofstream(setup) << "x";
+
+    const LocalPathInfo info = probe_local_path(text(note));
+    EXPECT_EQ(info.kind, LocalPathInfo::Kind::RegularFile);
+    EXPECT_EQ(info.canonical, text(note));
+    EXPECT_EQ(decide_link_open(url(note)), (LinkOpenDecision{LinkOpenKind::OpenFile, text(note)}));
+    EXPECT_EQ(decide_link_open(url(sub)), (LinkOpenDecision{LinkOpenKind::RevealFolder, text(sub)}));
+    // A program is not started: its folder is shown.
+    EXPECT_EQ(decide_link_open(url(setup)), (LinkOpenDecision{LinkOpenKind::RevealFolder, text(dir)}));
+    EXPECT_EQ(decide_link_open(url(dir / fs::path(u8"gone \u2713"))).kind, LinkOpenKind::Refuse);
+    fs::remove_all(root);
+}
 
 }  // namespace
 }  // namespace korvix

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "util/fs_path.h"
+
 namespace korvix {
 
 namespace {
@@ -24,7 +26,7 @@ bool open_remote(std::string_view text) {
 
 // Local paths become URLs only through fromLocalFile: the path text is never parsed as a URL.
 bool open_local(const std::string& path, bool must_be_directory) {
-    const std::filesystem::path p(path);
+    const std::filesystem::path p = path_from_utf8(path);
     std::error_code ec;
     if (!p.is_absolute()) return false;
     const bool is_dir = std::filesystem::is_directory(p, ec);

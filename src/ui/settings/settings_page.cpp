@@ -15,6 +15,7 @@
 #include "ui/kit/theme_global.h"
 #include "ui/settings/setting_inputs.h"
 #include "ui/settings/settings_parts.h"
+#include "util/fs_path.h"
 #include "viewmodel/window_view_model.h"
 
 namespace korvix {
@@ -280,7 +281,7 @@ QWidget* SettingsPage::build_row(const SettingRowSpec& row) {
         case SettingRowKind::Links: return build_links();
         case SettingRowKind::ShowStore:
             control = text_button(ElementId("show-store"), QStringLiteral("Show in folder"), false, [this] {
-                if (services_.desktop.reveal_file) services_.desktop.reveal_file(services_.store_file.string());
+                if (services_.desktop.reveal_file) services_.desktop.reveal_file(path_to_utf8(services_.store_file));
             });
             break;
         case SettingRowKind::Reset: control = build_reset(); break;
