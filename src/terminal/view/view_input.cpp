@@ -2,6 +2,7 @@
 // the context menu), the wheel, focus and dropped files.
 #include <QApplication>
 #include <QCursor>
+#include <QDir>
 #include <QFocusEvent>
 #include <QGuiApplication>
 #include <QInputMethod>
@@ -414,8 +415,9 @@ void TerminalView::dragEnterEvent(QDragEnterEvent* e) {
 
 void TerminalView::dropEvent(QDropEvent* e) {
     std::vector<std::string> paths;
+    // toLocalFile() gives forward slashes on Windows too, and cmd reads "C:/x" as a switch.
     for (const QUrl& url : e->mimeData()->urls())
-        if (url.isLocalFile()) paths.push_back(utf8_of(url.toLocalFile()));
+        if (url.isLocalFile()) paths.push_back(utf8_of(QDir::toNativeSeparators(url.toLocalFile())));
     if (paths.empty()) return;
     e->acceptProposedAction();
     on_file_drop(paths);
