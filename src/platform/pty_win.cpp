@@ -2,7 +2,7 @@
 // pseudo-console attribute.
 //
 // Our ends of the pipes are overlapped, so a blocked read or write waits on events as well: the
-// owner's cancel, and for reads the console having closed. The console host's ends stay
+// owner's cancel, and for reads the shell having ended. The console host's ends stay
 // synchronous, as the pseudo-console requires.
 #include <algorithm>
 #include <atomic>
@@ -36,6 +36,11 @@ WINBASEAPI VOID WINAPI ClosePseudoConsole(HPCON hPC);
 
 namespace korvix::platform {
 namespace {
+
+void close_for_real(HPCON h) { ClosePseudoConsole(h); }
+
+// The close step; tests put one in its place that blocks, as the system's does on some builds.
+std::atomic<void (*)(HPCON)> console_closer{&close_for_real};
 
 Error win_error(std::string what, DWORD code) { return Error(win_error_text(code)).context(std::move(what)); }
 
@@ -109,10 +114,11 @@ Result<PipePair> make_pipe(bool we_read) {
 struct Console {
     std::mutex mutex;
     HPCON hpc = nullptr;
-    // Set once closing has returned. The output pipe normally breaks then, but not on every
-    // system (some Windows 10 builds, and Wine now and then, keep it open): readers then end
-    // once the output has been quiet for a while.
-    Handle closed;
+    // Set when the shell has ended, and once closing has returned. Closing normally breaks the
+    // output pipe, but not on every system: some Windows 10 builds keep the pipe open or never
+    // return from the close, and Wine keeps it open now and then. From here on readers end once
+    // the output has been quiet for a while, whatever the close does.
+    Handle ended;
 
     void close_later(const std::shared_ptr<Console>& self) {
         try {
@@ -128,8 +134,8 @@ struct Console {
             h = std::exchange(hpc, nullptr);
         }
         if (!h) return;
-        ClosePseudoConsole(h);
-        SetEvent(closed.get());
+        console_closer.load()(h);
+        SetEvent(ended.get());
     }
     Result<void> resize(PtySize size) {
         std::lock_guard lock(mutex);
@@ -169,8 +175,8 @@ Result<Handle> make_event(bool manual_reset) {
     return Handle(h);
 }
 
-// How long a reader waits for more output after the console closed without breaking the pipe.
-constexpr DWORD quiet_after_close_ms = 2000;
+// How long a reader waits for more output once the shell has ended, while the pipe stays open.
+constexpr DWORD quiet_after_end_ms = 2000;
 
 // One overlapped transfer on our end of a pipe.
 struct Transfer {
@@ -204,7 +210,7 @@ public:
                 const DWORD err = GetLastError();
                 if (err == ERROR_BROKEN_PIPE || err == ERROR_PIPE_NOT_CONNECTED) return size_t{0};
                 if (err != ERROR_IO_PENDING) return win_error("could not read the console", err);
-                if (!wait()) return size_t{t.abandon()};  // cancelled, or quiet after the close
+                if (!wait()) return size_t{t.abandon()};  // cancelled, or quiet after the end
             }
             if (!GetOverlappedResult(pipe_.get(), &t.ov, &got, FALSE)) {
                 const DWORD err = GetLastError();
@@ -218,14 +224,15 @@ public:
     void cancel() override { SetEvent(cancel_.get()); }
 
 private:
-    // Whether the transfer completed; false after a cancel, or when the console has closed and
-    // nothing came for a while.
+    // Whether the transfer completed; false after a cancel, or when the shell has ended and
+    // nothing came for a while. Output that keeps coming is still read: the console's close
+    // waits for it to be drained.
     bool wait() {
-        HANDLE events[3] = {io_.get(), cancel_.get(), console_->closed.get()};
-        DWORD r = WaitForMultipleObjects(closed_ ? 2 : 3, events, FALSE, closed_ ? quiet_after_close_ms : INFINITE);
+        HANDLE events[3] = {io_.get(), cancel_.get(), console_->ended.get()};
+        DWORD r = WaitForMultipleObjects(ended_ ? 2 : 3, events, FALSE, ended_ ? quiet_after_end_ms : INFINITE);
         if (r == WAIT_OBJECT_0 + 2) {
-            closed_ = true;
-            r = WaitForMultipleObjects(2, events, FALSE, quiet_after_close_ms);
+            ended_ = true;
+            r = WaitForMultipleObjects(2, events, FALSE, quiet_after_end_ms);
         }
         return r == WAIT_OBJECT_0;
     }
@@ -234,7 +241,7 @@ private:
     std::shared_ptr<Console> console_;
     Handle io_;
     Handle cancel_;  // manual reset: once set, every later read returns at once too
-    bool closed_ = false;
+    bool ended_ = false;
 };
 
 class WinWriter final : public PtyWriter {
@@ -358,6 +365,7 @@ public:
         Handle process(pi.hProcess);
 
         // When the shell ends, close the console so that the reader sees the end of the output.
+        // The readers learn of the end first: the close may not return.
         auto watch = duplicate(process.get());
         if (watch) {
             auto console = console_;
@@ -365,6 +373,7 @@ public:
             try {
                 std::thread([console, h] {
                     WaitForSingleObject(h->get(), INFINITE);
+                    SetEvent(console->ended.get());
                     console->close();
                 }).detach();
             } catch (const std::system_error&) {
@@ -380,6 +389,9 @@ private:
 
 }  // namespace
 
+// Replaces the step that closes a pseudo-console (null puts the system's back), for tests.
+void set_console_closer_for_tests(void (*closer)(HPCON)) { console_closer = closer ? closer : &close_for_real; }
+
 // No SIGPIPE on Windows: a broken pipe is an error code.
 void ignore_broken_pipe_signal() {}
 
@@ -389,11 +401,11 @@ Result<PtyPair> open_pty(PtySize size) {
     if (!input) return fail(input.error());
     auto output = make_pipe(true);
     if (!output) return fail(output.error());
-    auto closed = make_event(true);
-    if (!closed) return fail(closed.error());
+    auto ended = make_event(true);
+    if (!ended) return fail(ended.error());
 
     auto console = std::make_shared<Console>();
-    console->closed = std::move(*closed);
+    console->ended = std::move(*ended);
     HRESULT hr = CreatePseudoConsole(cells(size), input->theirs.get(), output->theirs.get(), 0, &console->hpc);
     if (FAILED(hr)) {
         console->hpc = nullptr;

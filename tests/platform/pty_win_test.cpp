@@ -25,6 +25,10 @@
 #include "win_test_util.h"
 
 namespace korvix::platform {
+
+// pty_win.cpp: replaces the step that closes a pseudo-console; null puts the system's back.
+void set_console_closer_for_tests(void (*closer)(HPCON));
+
 namespace {
 
 using namespace pty_harness;
@@ -84,6 +88,9 @@ std::string env_hex(const wchar_t* name) {
 //   sleep       says READY and waits
 //   background  starts a sleeping copy of itself in the same console, waits until the copy is
 //               on the console, says STARTED and the copy's id, and ends with 7
+//   trickle     says TICK0, then ten more ticks 300 ms apart, then TRICKLED
+//   leave       starts a trickling copy of itself in the same console, waits for its first
+//               tick and ends with 8
 // Every job ends by itself after a few minutes, so nothing outlives a broken test for long.
 int helper(const std::wstring& job) {
     HANDLE out = open_console(L"CONOUT$");
@@ -137,9 +144,8 @@ int helper(const std::wstring& job) {
         }
         return 91;
     }
-    if (job == L"sleep") {
-        say(out, "READY");
-        // Started by the background job: tell it that this copy is on the console now.
+    // Started by the background or the leave job: tell it that this copy is on the console now.
+    auto tell_ready = [] {
         wchar_t ready[64];
         DWORD n = GetEnvironmentVariableW(L"KORVIX_PTY_READY", ready, 64);
         if (n > 0 && n < 64) {
@@ -148,13 +154,28 @@ int helper(const std::wstring& job) {
                 CloseHandle(event);
             }
         }
+    };
+    if (job == L"sleep") {
+        say(out, "READY");
+        tell_ready();
         Sleep(life_ms);
         return 0;
     }
-    if (job == L"background") {
+    if (job == L"trickle") {
+        say(out, "TICK0");
+        tell_ready();
+        for (int i = 1; i <= 10; ++i) {
+            Sleep(300);
+            say(out, "TICK" + std::to_string(i));
+        }
+        say(out, "TRICKLED");
+        return 0;
+    }
+    if (job == L"background" || job == L"leave") {
+        const bool background = job == L"background";
         const std::wstring ready = L"korvix-pty-ready-" + std::to_wstring(GetCurrentProcessId());
         HANDLE event = CreateEventW(nullptr, TRUE, FALSE, ready.c_str());
-        SetEnvironmentVariableW(L"KORVIX_PTY_HELPER", L"sleep");
+        SetEnvironmentVariableW(L"KORVIX_PTY_HELPER", background ? L"sleep" : L"trickle");
         SetEnvironmentVariableW(L"KORVIX_PTY_READY", ready.c_str());
         std::wstring line = L"\"" + own_path() + L"\"";
         STARTUPINFOW si{};
@@ -165,6 +186,7 @@ int helper(const std::wstring& job) {
         CloseHandle(pi.hThread);
         CloseHandle(pi.hProcess);
         if (WaitForSingleObject(event, life_ms) != WAIT_OBJECT_0) return 94;
+        if (!background) return 8;
         say(out, "STARTED=" + std::to_string(pi.dwProcessId) + ".");
         return 7;
     }
@@ -333,6 +355,36 @@ TEST(WinPty, EndComesWhenTheProgramEndsThoughAnotherHoldsTheConsole) {
         CloseHandle(h);
     }
     EXPECT_TRUE(ended) << "the other program survived the console";
+}
+
+// Closing a pseudo-console never returns on some Windows 10 builds. The end of the output must
+// come all the same once the shell has ended and the console has gone quiet, and what a program
+// left on the console writes meanwhile (for longer than the quiet time) is read first.
+TEST(WinPty, EndComesThoughClosingTheConsoleNeverReturns) {
+    static HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    static std::atomic<int> closing{0};
+    ASSERT_NE(release, nullptr);
+    ResetEvent(release);
+    closing = 0;
+    set_console_closer_for_tests([](HPCON h) {
+        ++closing;
+        WaitForSingleObject(release, INFINITE);
+        ClosePseudoConsole(h);
+    });
+    // After the console's pipes are gone: the close then returns.
+    struct Release {
+        ~Release() {
+            SetEvent(release);
+            set_console_closer_for_tests(nullptr);
+        }
+    } release_at_end;
+
+    auto r = run(helper_command("leave"));
+    ASSERT_TRUE(r.ok()) << r.error().text();
+    EXPECT_EQ(r->child->wait_for(deadline), 8);
+    EXPECT_TRUE(r->wait_end()) << "no end while closing the console hangs\n" << r->text;
+    EXPECT_EQ(closing.load(), 1) << "the console was not being closed";
+    EXPECT_NE(r->text.find("TRICKLED"), std::string::npos) << "output after the shell's end was lost\n" << r->text;
 }
 
 TEST(WinPty, DroppingTheChildHandleKillsTheProgram) {
