@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/files.h"
+#include "util/fs_path.h"
 
 namespace korvix::platform {
 namespace {
@@ -16,7 +17,7 @@ Error errno_error(const std::string& what, int err) { return Error(std::strerror
 }  // namespace
 
 Result<void> write_temporary_file(const std::filesystem::path& path, std::string_view bytes) {
-    const std::string what = "could not write " + path.string();
+    const std::string what = "could not write " + path_to_utf8(path);
     // A stale one from a failed save, or whatever someone put there: unlink takes the name only.
     if (::unlink(path.c_str()) != 0 && errno != ENOENT) return errno_error(what, errno);
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -88,7 +89,7 @@ FileRead read_regular_file(const std::filesystem::path& path, uint64_t limit) {
 Result<void> replace_file(const std::filesystem::path& from, const std::filesystem::path& to,
                           std::chrono::milliseconds) {
     if (::rename(from.c_str(), to.c_str()) != 0)
-        return errno_error("could not rename " + from.string() + " to " + to.string(), errno);
+        return errno_error("could not rename " + path_to_utf8(from) + " to " + path_to_utf8(to), errno);
     // The rename is only durable once the folder entry is on disk.
     const auto dir = to.has_parent_path() ? to.parent_path() : std::filesystem::path(".");
     const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

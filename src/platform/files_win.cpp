@@ -5,23 +5,14 @@
 #include <thread>
 
 #include "platform/files.h"
+#include "platform/process_win_text.h"
+#include "util/fs_path.h"
 
 namespace korvix::platform {
 namespace {
 
-std::string last_error_text(DWORD code = GetLastError()) {
-    char* text = nullptr;
-    const DWORD n =
-        FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                       nullptr, code, 0, reinterpret_cast<LPSTR>(&text), 0, nullptr);
-    std::string msg = n ? std::string(text, n) : "error " + std::to_string(code);
-    if (text) LocalFree(text);
-    while (!msg.empty() && (msg.back() == '\n' || msg.back() == '\r' || msg.back() == '.')) msg.pop_back();
-    return msg;
-}
-
 Error last_error(const std::string& what, DWORD code = GetLastError()) {
-    return Error(last_error_text(code)).context(what);
+    return Error(win_error_text(code)).context(what);
 }
 
 // The failures of a move that another program's open handle causes, and that end when it lets go.
@@ -39,7 +30,7 @@ bool denied_for_good(const std::filesystem::path& path) {
 }  // namespace
 
 Result<void> write_temporary_file(const std::filesystem::path& path, std::string_view bytes) {
-    const std::string what = "could not write " + path.string();
+    const std::string what = "could not write " + path_to_utf8(path);
     // A stale one from a failed save, or whatever someone put there: a link is deleted itself.
     if (!DeleteFileW(path.c_str())) {
         const DWORD code = GetLastError();
@@ -73,7 +64,7 @@ FileRead read_regular_file(const std::filesystem::path& path, uint64_t limit) {
     FileRead out;
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
-        out.error = last_error_text();
+        out.error = win_error_text(GetLastError());
         return out;
     }
     if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) {
@@ -83,7 +74,7 @@ FileRead read_regular_file(const std::filesystem::path& path, uint64_t limit) {
     HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
-        out.error = last_error_text();
+        out.error = win_error_text(GetLastError());
         return out;
     }
     auto done = [h, &out](FileRead::Status status) {
@@ -104,7 +95,7 @@ FileRead read_regular_file(const std::filesystem::path& path, uint64_t limit) {
     for (;;) {
         DWORD got = 0;
         if (!ReadFile(h, buffer, sizeof buffer, &got, nullptr)) {
-            out.error = last_error_text();
+            out.error = win_error_text(GetLastError());
             return done(FileRead::Status::Failed);
         }
         if (got == 0) break;
@@ -124,11 +115,9 @@ Result<void> replace_file(const std::filesystem::path& from, const std::filesyst
         if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return {};
         const DWORD code = GetLastError();
         const Clock::time_point now = Clock::now();
-        if (!held_by_another_program(code) || now >= give_up ||
-            (code == ERROR_ACCESS_DENIED && denied_for_good(to)))
-            return last_error("could not rename " + from.string() + " to " + to.string(), code);
-        std::this_thread::sleep_for(
-            std::min<Clock::duration>(pause, give_up - now));
+        if (!held_by_another_program(code) || now >= give_up || (code == ERROR_ACCESS_DENIED && denied_for_good(to)))
+            return last_error("could not rename " + path_to_utf8(from) + " to " + path_to_utf8(to), code);
+        std::this_thread::sleep_for(std::min<Clock::duration>(pause, give_up - now));
         pause = std::min(pause * 2, std::chrono::milliseconds(100));
     }
 }

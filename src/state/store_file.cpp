@@ -5,6 +5,7 @@
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "util/chars.h"
+#include "util/fs_path.h"
 #include "util/utf8.h"
 
 namespace korvix {
@@ -28,7 +29,7 @@ constexpr const char* kNotRegular = "not a regular file";
 
 Result<std::string> read_all(const fs::path& path) {
     platform::FileRead r = platform::read_regular_file(path, kStoreSizeLimit);
-    const std::string what = "could not read " + path.string();
+    const std::string what = "could not read " + path_to_utf8(path);
     switch (r.status) {
         case platform::FileRead::Status::Read: return std::move(r.bytes);
         case platform::FileRead::Status::NotRegular: return Error(kNotRegular, ErrorKind::NotRegular).context(what);
@@ -46,7 +47,7 @@ std::string reason(const Error& e) {
 }
 
 std::string unreadable_note(const fs::path& path) {
-    return "could not load " + path.string() + ": " + kNotRegular +
+    return "could not load " + path_to_utf8(path) + ": " + kNotRegular +
            "; starting from the defaults and leaving it in place";
 }
 
@@ -112,7 +113,7 @@ Result<StoreData> read_store_file(const fs::path& path) {
     auto text = read_all(path);
     if (!text) return text.error();
     auto data = StoreData::deserialize(*text);
-    if (!data) return data.error().context("could not parse " + path.string());
+    if (!data) return data.error().context("could not parse " + path_to_utf8(path));
     data->settings = Settings::normalize(data->settings);
     return data;
 }
@@ -136,7 +137,7 @@ LoadedStore load_unescaped(const fs::path& dir) {
         if (data) {
             out.data = std::move(data).value();
             out.outcome = LoadOutcome::Loaded;
-            out.note = "loaded " + store.string();
+            out.note = "loaded " + path_to_utf8(store);
             return out;
         }
         if (data.error().kind() == ErrorKind::NotRegular) {
@@ -148,12 +149,12 @@ LoadedStore load_unescaped(const fs::path& dir) {
         }
         out.outcome = LoadOutcome::SetAside;
         const fs::path broken = dir / kStoreBrokenName;
-        const std::string head = "could not load " + store.string() + ": " + reason(data.error());
+        const std::string head = "could not load " + path_to_utf8(store) + ": " + reason(data.error());
         if (set_aside(store, broken)) {
-            out.note = head + "; starting from the defaults and setting it aside as " + broken.string();
+            out.note = head + "; starting from the defaults and setting it aside as " + path_to_utf8(broken);
         } else {
             out.saves_blocked = true;
-            out.note = head + "; starting from the defaults; it could not be set aside as " + broken.string() +
+            out.note = head + "; starting from the defaults; it could not be set aside as " + path_to_utf8(broken) +
                        ", so nothing is saved";
         }
         return out;
@@ -164,7 +165,7 @@ LoadedStore load_unescaped(const fs::path& dir) {
         if (data) {
             out.data = std::move(data).value();
             out.outcome = LoadOutcome::Imported;
-            out.note = "imported " + legacy.string();
+            out.note = "imported " + path_to_utf8(legacy);
             return out;
         }
         if (data.error().kind() == ErrorKind::NotRegular) {
@@ -175,7 +176,7 @@ LoadedStore load_unescaped(const fs::path& dir) {
         out.note = data.error().text();
         return out;
     }
-    out.note = "no store in " + dir.string();
+    out.note = "no store in " + path_to_utf8(dir);
     return out;
 }
 
@@ -184,7 +185,7 @@ LoadedStore load_unescaped(const fs::path& dir) {
 Result<void> save_store_in(const fs::path& dir, const StoreData& data) {
     std::error_code ec;
     fs::create_directories(dir, ec);
-    if (ec) return Error(ec.message()).context("could not create the folder " + dir.string());
+    if (ec) return Error(ec.message()).context("could not create the folder " + path_to_utf8(dir));
     const std::string text = data.serialize();
     // A store that is a link (into a dotfiles repository, say) stays one: the file at its end is
     // replaced, through a temporary file beside it, so the rename stays within one folder.
@@ -194,9 +195,10 @@ Result<void> save_store_in(const fs::path& dir, const StoreData& data) {
     if (!folder.empty() && folder != dir) {
         // A link that leads nowhere yet: its file is made where it points, its folder too.
         fs::create_directories(folder, ec);
-        if (ec) return Error(ec.message()).context("could not create the folder " + folder.string());
+        if (ec) return Error(ec.message()).context("could not create the folder " + path_to_utf8(folder));
     }
-    const fs::path tmp = folder / (target->filename().string() + ".tmp");
+    fs::path tmp = *target;
+    tmp += ".tmp";
     if (auto r = platform::write_temporary_file(tmp, text); !r) return r.error();
     return platform::replace_file(tmp, *target);
 }

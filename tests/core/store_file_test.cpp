@@ -15,6 +15,7 @@
 
 #include "platform/detached.h"
 #include "state/store_file.h"
+#include "util/fs_path.h"
 
 using namespace korvix;
 namespace fs = std::filesystem;
@@ -151,7 +152,8 @@ TEST(StoreNoteEscapes, ControlCharactersOnly) {
         {"\x1b[31mred\x1b]0;title\x07", "\\u001b[31mred\\u001b]0;title\\u0007"},
         {"\x01\x1f\x7f", "\\u0001\\u001f\\u007f"},
         {"C1: \xc2\x80 \xc2\x85 \xc2\x9b \xc2\x9f", "C1: \\u0080 \\u0085 \\u009b \\u009f"},
-        {"kept: \xc2\xa0 \xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 \xef\xbf\xbd", "kept: \xc2\xa0 \xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 \xef\xbf\xbd"},
+        {"kept: \xc2\xa0 \xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 \xef\xbf\xbd",
+         "kept: \xc2\xa0 \xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 \xef\xbf\xbd"},
         {"not UTF-8: \x9b \xff \xc3", "not UTF-8: \\x9b \\xff \\xc3"},
         {"", ""},
     };
@@ -321,6 +323,47 @@ TEST_F(StoreFileTest, SaveFailuresLeaveTheStoreAndSayWhy) {
     EXPECT_NE(r.error().text().find("could not rename"), std::string::npos);
     EXPECT_EQ(read(temp()), StoreData{}.serialize());
 }
+
+// Paths in notes and errors are UTF-8 text on every system (Windows would narrow them through
+// the ANSI code page otherwise, and fail on a name outside it).
+TEST_F(StoreFileTest, NotesAndErrorsNameFoldersInUtf8) {
+    const std::string name = "k\xc3\xb8rvix \xe6\x96\x87";
+    const fs::path dir = root_ / path_from_utf8(name);
+    write(dir / kStoreFileName, "{");
+    const LoadedStore l = load_store_in(dir);
+    ASSERT_EQ(l.outcome, LoadOutcome::SetAside);
+    EXPECT_NE(l.note.find(name + ((fs::path::preferred_separator == '/') ? "/" : "\\") + kStoreFileName + ": "),
+              std::string::npos)
+        << l.note;
+    EXPECT_TRUE(l.note.ends_with(name + ((fs::path::preferred_separator == '/') ? "/" : "\\") + kStoreBrokenName))
+        << l.note;
+
+    write(dir / "file", "x");
+    auto r = save_store_in(dir / "file" / "korvix", StoreData{});
+    ASSERT_FALSE(r.ok());
+    EXPECT_NE(r.error().text().find(name), std::string::npos) << r.error().text();
+}
+
+#ifdef _WIN32
+// NTFS allows a name that is no valid UTF-16 (a lone surrogate): loading and saving there still
+// give their texts, never an exception.
+TEST_F(StoreFileTest, FolderNameThatIsNoValidUtf16) {
+    const std::wstring name{L'a', wchar_t(0xD800), L'b'};
+    const LoadedStore l = load_store_in(root_ / name);
+    EXPECT_EQ(l.outcome, LoadOutcome::Defaults);
+    EXPECT_TRUE(
+        l.note.ends_with("a\xef\xbf\xbd"
+                         "b"))
+        << l.note;
+    write(root_ / "file", "x");
+    auto r = save_store_in(root_ / "file" / name, StoreData{});
+    ASSERT_FALSE(r.ok());
+    EXPECT_NE(r.error().text().find("file\\a\xef\xbf\xbd"
+                                    "b: "),
+              std::string::npos)
+        << r.error().text();
+}
+#endif
 
 #ifndef _WIN32
 // A dotfiles folder that links the store into a repository: saving writes through the links, so

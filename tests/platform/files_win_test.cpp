@@ -11,6 +11,8 @@
 #include "platform/files.h"
 #include "platform/new_file.h"
 #include "platform/process_win_text.h"
+#include "util/fs_path.h"
+#include "util/utf8.h"
 #include "win_test_util.h"
 
 namespace korvix::platform {
@@ -147,6 +149,40 @@ TEST(WindowsFiles, ReplaceWaitsForAFileHeldOpenForAMoment) {
     EXPECT_FALSE(replace_file(from, dir.path / "taken", std::chrono::seconds(20)));
     EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(10));
     EXPECT_EQ(read_all(from), "kept");
+}
+
+// Error texts are UTF-8: the system's reason whatever the ANSI code page, and every name, even
+// one that is no valid UTF-16 (NTFS allows a lone surrogate, which path::string() throws on).
+TEST(WindowsFiles, ErrorTextsAreUtf8) {
+    WinTempDir dir("utf8");
+    const std::string name = "k\xc3\xb8rvix \xe6\x96\x87 \xf0\x9f\x98\x80";
+    const fs::path missing = dir.path / path_from_utf8(name);
+    auto failed = write_temporary_file(missing / "store.json", "x");
+    ASSERT_FALSE(failed);
+    EXPECT_NE(failed.error().text().find(name + "\\store.json: "), std::string::npos) << failed.error().text();
+    auto refused = replace_file(missing, dir.path / "store.json", std::chrono::milliseconds(0));
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().text().find("could not rename " + path_to_utf8(dir.path) + "\\" + name + " to "),
+              std::string::npos)
+        << refused.error().text();
+    const FileRead r = read_regular_file(missing, 10);
+    EXPECT_EQ(r.status, FileRead::Status::Failed);
+    for (const std::string& text : {failed.error().text(), refused.error().text(), r.error})
+        EXPECT_TRUE(utf8::valid(text)) << text;
+
+    const fs::path lone = dir.path / std::wstring{L'a', wchar_t(0xD800), L'b'} / "store.json";
+    failed = write_temporary_file(lone, "x");
+    ASSERT_FALSE(failed);
+    EXPECT_NE(failed.error().text().find("a\xef\xbf\xbd"
+                                         "b\\store.json: "),
+              std::string::npos)
+        << failed.error().text();
+    refused = replace_file(lone, dir.path / "store.json", std::chrono::milliseconds(0));
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().text().find("a\xef\xbf\xbd"
+                                          "b\\store.json to "),
+              std::string::npos)
+        << refused.error().text();
 }
 
 TEST(WindowsFiles, OnlyRegularFilesAreRead) {
