@@ -4,7 +4,6 @@
 
 #include "platform/files.h"
 #include "platform/folders.h"
-#include "util/chars.h"
 #include "util/fs_path.h"
 #include "util/utf8.h"
 
@@ -75,39 +74,7 @@ bool set_aside(const fs::path& store, const fs::path& broken) {
     return false;
 }
 
-LoadedStore load_unescaped(const fs::path& dir);
-
 }  // namespace
-
-std::string escape_controls(std::string_view text) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size();) {
-        const utf8::Decoded d = utf8::decode_at(text, i);
-        if (d.cp == 0xFFFD && d.len == 1) {
-            // Not UTF-8: a lone 0x9b is a control sequence to some terminals.
-            const auto byte = static_cast<unsigned char>(text[i]);
-            out += "\\x";
-            out += kHex[byte >> 4];
-            out += kHex[byte & 0xF];
-        } else if (d.cp == '\n') {
-            out += "\\n";
-        } else if (d.cp == '\r') {
-            out += "\\r";
-        } else if (d.cp == '\t') {
-            out += "\\t";
-        } else if (chars::is_control(d.cp)) {
-            out += "\\u00";
-            out += kHex[d.cp >> 4];
-            out += kHex[d.cp & 0xF];
-        } else {
-            out.append(text, i, d.len);
-        }
-        i += d.len;
-    }
-    return out;
-}
 
 Result<StoreData> read_store_file(const fs::path& path) {
     auto text = read_all(path);
@@ -121,15 +88,6 @@ Result<StoreData> read_store_file(const fs::path& path) {
 LoadedStore load_store() { return load_store_in(data_dir()); }
 
 LoadedStore load_store_in(const fs::path& dir) {
-    LoadedStore out = load_unescaped(dir);
-    // A newline would split the line, a NUL cut it short, an escape sequence reach the terminal.
-    out.note = escape_controls(out.note);
-    return out;
-}
-
-namespace {
-
-LoadedStore load_unescaped(const fs::path& dir) {
     LoadedStore out;
     const fs::path store = dir / kStoreFileName;
     if (present(store)) {
@@ -179,8 +137,6 @@ LoadedStore load_unescaped(const fs::path& dir) {
     out.note = "no store in " + path_to_utf8(dir);
     return out;
 }
-
-}  // namespace
 
 Result<void> save_store_in(const fs::path& dir, const StoreData& data) {
     std::error_code ec;

@@ -45,14 +45,9 @@ struct LoadedStore {
     bool saves_blocked = false;
 };
 
-// The text made safe for one line on a terminal: control characters (C0, DEL, C1) become "\n",
-// "\r", "\t" or "\u001b"-style escapes and ill-formed UTF-8 bytes "\xff"-style ones; all other
-// text stays as it is.
-std::string escape_controls(std::string_view text);
-
 // Never fails: every failure ends in one of the outcomes above. Writes nothing but the set-aside.
-// The note is one line with its control characters escaped: it quotes the files' names and
-// texts (a parse error quotes the store's own strings).
+// The note quotes the files' names and texts (a parse error quotes the store's own strings), so
+// it may hold any character: whoever shows it escapes what it must.
 LoadedStore load_store();
 LoadedStore load_store_in(const std::filesystem::path& dir);
 

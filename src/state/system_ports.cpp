@@ -37,7 +37,9 @@ std::optional<std::string> SystemFileProbe::profile_folder() const {
 std::optional<std::string> SystemFileProbe::process_cwd(uint32_t pid) const { return platform::process_cwd(pid); }
 
 void StderrSink::line(std::string_view text) {
-    std::string out(text);
+    // Lines quote names and texts from outside (a store's strings, a folder a shell reported): a
+    // newline would split the line, a NUL cut it short, an escape sequence drive the terminal.
+    std::string out = utf8::escape_controls(text);
     out += '\n';
     std::fputs(out.c_str(), stderr);
     std::fflush(stderr);

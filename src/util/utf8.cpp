@@ -2,9 +2,9 @@
 
 #include <utf8proc.h>
 
-#include "util/chars.h"
-
 #include <vector>
+
+#include "util/chars.h"
 
 namespace korvix::utf8 {
 namespace {
@@ -150,6 +150,36 @@ std::string lower(std::string_view s) {
             continue;
         }
         append(out, static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(c))));
+    }
+    return out;
+}
+
+std::string escape_controls(std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        const utf8::Decoded d = decode_at(text, i);
+        if (d.cp == 0xFFFD && d.len == 1) {
+            // Not UTF-8: a lone 0x9b is a control sequence to some terminals.
+            const auto byte = static_cast<unsigned char>(text[i]);
+            out += "\\x";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0xF];
+        } else if (d.cp == '\n') {
+            out += "\\n";
+        } else if (d.cp == '\r') {
+            out += "\\r";
+        } else if (d.cp == '\t') {
+            out += "\\t";
+        } else if (chars::is_control(d.cp)) {
+            out += "\\u00";
+            out += kHex[d.cp >> 4];
+            out += kHex[d.cp & 0xF];
+        } else {
+            out.append(text, i, d.len);
+        }
+        i += d.len;
     }
     return out;
 }

@@ -84,4 +84,9 @@ std::string trim_space(std::string_view s);
 // becomes the final small sigma). Expects valid UTF-8.
 std::string lower(std::string_view s);
 
+// The text made safe for one line on a terminal: control characters (C0, DEL, C1) become "\n",
+// "\r", "\t" or "\u001b"-style escapes and ill-formed bytes "\xff"-style ones; all other text,
+// backslashes included, stays as it is.
+std::string escape_controls(std::string_view s);
+
 }  // namespace korvix::utf8

@@ -76,5 +76,29 @@ TEST(ProcessCwd, ReadsTheFolderOfALiveProcess) {
 }
 #endif
 
+// Standard error is a terminal, and its lines quote names and texts from outside: raw control
+// characters in them would split the line, cut it short or drive the terminal.
+TEST(StderrSink, EscapesControlCharactersOnly) {
+    const struct {
+        std::string in, out;
+    } cases[] = {
+        {"plain text, \\ and \"quotes\"", "plain text, \\ and \"quotes\""},
+        {"a\nb\r\tc", "a\\nb\\r\\tc"},
+        {std::string("cut\0here", 8), "cut\\u0000here"},
+        {"\x1b[31mred\x1b]0;title\x07", "\\u001b[31mred\\u001b]0;title\\u0007"},
+        {"\x01\x1f\x7f", "\\u0001\\u001f\\u007f"},
+        {"C1: \xc2\x80 \xc2\x85 \xc2\x9b \xc2\x9f", "C1: \\u0080 \\u0085 \\u009b \\u009f"},
+        {"kept: \xc2\xa0 \xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 \xef\xbf\xbd",
+         "kept: \xc2\xa0 \xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 \xef\xbf\xbd"},
+        {"not UTF-8: \x9b \xff \xc3", "not UTF-8: \\x9b \\xff \\xc3"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        ::testing::internal::CaptureStderr();
+        StderrSink().line(c.in);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.out + "\n") << c.in;
+    }
+}
+
 }  // namespace
 }  // namespace korvix::testing

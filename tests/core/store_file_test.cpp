@@ -15,6 +15,7 @@
 
 #include "platform/detached.h"
 #include "state/store_file.h"
+#include "state/system_ports.h"
 #include "util/fs_path.h"
 
 using namespace korvix;
@@ -140,36 +141,20 @@ TEST_F(StoreFileTest, DamagedStoreNoteNamesBothFilesAndTheReason) {
     EXPECT_EQ(read(broken()), text);
 }
 
-// The note is written to a terminal as one line. It quotes the store's own strings: raw control
-// characters in them would split the line, cut it short or drive the terminal.
-TEST(StoreNoteEscapes, ControlCharactersOnly) {
-    const struct {
-        std::string in, out;
-    } cases[] = {
-        {"plain text, \\ and \"quotes\"", "plain text, \\ and \"quotes\""},
-        {"a\nb\r\tc", "a\\nb\\r\\tc"},
-        {std::string("cut\0here", 8), "cut\\u0000here"},
-        {"\x1b[31mred\x1b]0;title\x07", "\\u001b[31mred\\u001b]0;title\\u0007"},
-        {"\x01\x1f\x7f", "\\u0001\\u001f\\u007f"},
-        {"C1: \xc2\x80 \xc2\x85 \xc2\x9b \xc2\x9f", "C1: \\u0080 \\u0085 \\u009b \\u009f"},
-        {"kept: \xc2\xa0 \xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 \xef\xbf\xbd",
-         "kept: \xc2\xa0 \xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 \xef\xbf\xbd"},
-        {"not UTF-8: \x9b \xff \xc3", "not UTF-8: \\x9b \\xff \\xc3"},
-        {"", ""},
-    };
-    for (const auto& c : cases) EXPECT_EQ(escape_controls(c.in), c.out) << c.in;
-}
-
 TEST_F(StoreFileTest, SetAsideNoteIsOneLineWhateverTheStoreHolds) {
     // A wrong theme name is quoted in the reason, decoded from its JSON escapes.
     const std::string text = R"({"settings": {"appearance": {"theme": "da\u001b[2J\nrk\u0000\u009b"}}})";
     write(store(), text);
     const LoadedStore l = load_store_in(dir_);
     ASSERT_EQ(l.outcome, LoadOutcome::SetAside);
-    EXPECT_NE(l.note.find("`da\\u001b[2J\\nrk\\u0000\\u009b`"), std::string::npos) << l.note;
-    EXPECT_TRUE(l.note.ends_with("; starting from the defaults and setting it aside as " + broken().string()))
-        << l.note;
-    EXPECT_EQ(l.note, escape_controls(l.note)) << "nothing left to escape";
+    // The program writes the note through its standard-error sink.
+    ::testing::internal::CaptureStderr();
+    StderrSink().line(l.note);
+    const std::string line = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(line.find("`da\\u001b[2J\\nrk\\u0000\\u009b`"), std::string::npos) << line;
+    EXPECT_TRUE(line.ends_with("; starting from the defaults and setting it aside as " + broken().string() + "\n"))
+        << line;
+    EXPECT_EQ(line.find('\n'), line.size() - 1) << "one line";
     EXPECT_EQ(read(broken()), text);
 }
 
