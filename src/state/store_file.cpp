@@ -68,6 +68,9 @@ bool set_aside(const fs::path& store, const fs::path& broken) {
     if (!ec) return true;
     ec.clear();
     if (fs::is_regular_file(store, ec)) {
+        // The copy makes a file of its own: a link at the set-aside name is not written through.
+        std::error_code link_ec;
+        if (fs::is_symlink(fs::symlink_status(broken, link_ec))) fs::remove(broken, link_ec);
         fs::copy_file(store, broken, fs::copy_options::overwrite_existing, ec);
         return !ec;
     }
