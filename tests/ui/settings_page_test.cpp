@@ -318,7 +318,8 @@ TEST_F(SettingsPageTest, ALongUpdateFailureWrapsBesideAReadableLabel) {
         int width;
         bool under;
     };
-    for (const Case c : {Case{1000, false}, Case{760, true}}) {
+    // Back to the wider window: beside the label again, kept to the right edge.
+    for (const Case c : {Case{1000, false}, Case{760, true}, Case{1000, false}}) {
         win().host->resize(c.width, 700);
         sync();
         // A new size climbs the nested layouts one level per round of events.
