@@ -67,7 +67,8 @@ test: configure
 	@$(MAKE) --no-print-directory test-windows
 
 # The Windows build and its tests under Wine. Its libraries (GoogleTest, utf8proc, RE2) are built
-# once into $(WINDOWS_BUILD)/deps and kept while that folder is there.
+# once into $(WINDOWS_BUILD)/deps and kept while that folder is there. The Windows program and its
+# test under Wine follow where Qt for MinGW is cached or KORVIX_QT_ARCHIVE names a prebuilt one.
 test-windows: deps-windows
 	tools/windows/deps.sh $(WINDOWS_BUILD)/deps $(JOBS)
 	@[ -f $(WINDOWS_BUILD)/build.ninja ] || cmake -S . -B $(WINDOWS_BUILD) -G Ninja \
@@ -75,16 +76,17 @@ test-windows: deps-windows
 	  -DKORVIX_WINDOWS_DEPS=$(abspath $(WINDOWS_BUILD))/deps/prefix -DKORVIX_WERROR=ON
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 	cd $(WINDOWS_BUILD) && ctest --output-on-failure -j $(JOBS)
-	@if [ -f "$$(tools/windows/build-qt.sh --prefix)/.korvix-qt-complete" ]; then \
+	@if [ -n "$$KORVIX_QT_ARCHIVE" ] || [ -f "$$(tools/windows/build-qt.sh --prefix)/.korvix-qt-complete" ]; then \
 	  $(MAKE) --no-print-directory windows && \
 	  tests/e2e/windows_program_e2e.sh $(WINDOWS_BUILD)-program/dist/korvix-*-windows-x86_64/korvix.exe; \
 	else \
-	  echo "Windows program: skipped, no Qt for MinGW in $$(tools/windows/build-qt.sh --prefix) ('make windows' builds it)"; \
+	  echo "Windows program: skipped, no Qt for MinGW in $$(tools/windows/build-qt.sh --prefix) ('make windows' builds it; KORVIX_QT_ARCHIVE names a prebuilt one)"; \
 	fi
 
 # korvix.exe for Windows x86-64 and a folder to unpack and run, with its zip, in
 # $(WINDOWS_BUILD)-program/dist. Qt for MinGW is built from Debian's source once, into
-# ~/.cache/korvix (KORVIX_CACHE), and reused while it is there.
+# ~/.cache/korvix (KORVIX_CACHE), and reused while it is there; KORVIX_QT_ARCHIVE names a prebuilt
+# one to unpack there instead, which tools/windows/build-qt.sh checks against its pinned digest.
 windows: deps-windows-program
 	tools/windows/build-program.sh $(WINDOWS_BUILD)-program $(WINDOWS_BUILD)/deps $(JOBS)
 
