@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# The Windows program under Wine on a virtual X display with a window manager, from a fresh Wine
-# prefix: it opens its main window with the sidebar in the light and the dark appearance that
-# Windows' personalisation setting asks for, Ctrl+Shift+Q quits it, and the store is written under
-# the roaming application-data folder and read again at the next start. Then a terminal pane with
-# cmd.exe: where it stays open its screenshot is kept; under Wine 8 the shell ends at once (Wine
-# hands a program on a pseudo-console no standard handles), which is reported as a skip.
+# The Windows program's file carries its application manifest and icon; under Wine on a virtual X
+# display with a window manager, from a fresh Wine prefix, it opens its main window with the
+# sidebar in the light and the dark appearance that Windows' personalisation setting asks for,
+# Ctrl+Shift+Q quits it, and the store is written under the roaming application-data folder and
+# read again at the next start. Then a terminal pane with cmd.exe: where it stays open its
+# screenshot is kept; under Wine 8 the shell ends at once (Wine hands a program on a
+# pseudo-console no standard handles), which is reported as a skip.
 # Screenshots go to SHOTS (default: e2e-shots in the build folder, beside dist).
 # Usage: windows_program_e2e.sh DIST/korvix.exe [SHOTS]
 set -euo pipefail
@@ -18,6 +19,18 @@ export KORVIX_WIN_SHOTS=$(cd "$shots" && pwd)
 
 source "$(dirname "$0")/harness.sh"
 e2e_start "$0" "$exe" openbox import convert
+
+# The program file carries the application manifest Windows reads at its start (RT_MANIFEST 24,
+# id 1, the whole of assets/windows/korvix.manifest) and the icon group IDI_ICON1 its windows take.
+resources=$(x86_64-w64-mingw32-objdump -p "$exe")
+manifest=$(awk '/ Entry: ID: 0x000018,/ { t = 1; next }
+                t && / Entry: ID: / && id == "" { id = $4 }
+                t && / Leaf: / { print id, $6; exit }' <<<"$resources" | tr -d ,)
+manifest_file=$(dirname "$0")/../../assets/windows/korvix.manifest
+[[ "${manifest%% *}" == 0x000001 ]] || fail "korvix.exe has no application manifest with id 1 ($manifest)"
+(($(stat -c %s "$manifest_file") == ${manifest##* })) ||
+    fail "korvix.exe's manifest is not the $(stat -c %s "$manifest_file") bytes of $manifest_file ($manifest)"
+grep -q 'name: .*IDI_ICON1' <<<"$resources" || fail "korvix.exe has no icon group IDI_ICON1"
 
 # The Windows program reads none of the X11 variables the harness sets; its data lives in the prefix.
 export WINEPREFIX=$work/wine WINEDEBUG=-all
