@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 
+#include "ui/kit/flow_layout.h"
 #include "ui/kit/pills.h"
 
 namespace korvix {
@@ -12,11 +13,11 @@ OptionGroup::OptionGroup(const std::string& key, const std::vector<QString>& lab
     setObjectName(QString::fromStdString(key));
     set_background(&Theme::surface);
     set_radius(0.5 * kRemPx);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    auto* row = new QHBoxLayout(this);
+    // In a row narrower than all its options, they go on further lines.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    auto* row = new FlowLayout(this, static_cast<int>(0.25 * kRemPx));
     const int pad = static_cast<int>(0.125 * kRemPx);
     row->setContentsMargins(pad, pad, pad, pad);
-    row->setSpacing(static_cast<int>(0.25 * kRemPx));
     auto pick = std::make_shared<std::function<void(size_t)>>(std::move(on_pick));
     for (size_t i = 0; i < labels.size(); ++i) {
         Part* b = choice_pill(

@@ -11,7 +11,8 @@
 namespace korvix {
 
 // A surface-coloured strip of choice pills with the ids (key, 0..n-1), 26 px high with 0.75 rem
-// sides; the selected one is "on" and weight 500. A click reports the option's position, selected
+// sides, wrapping onto further lines when narrower than all of them; the selected one is "on" and
+// weight 500. A click reports the option's position, selected
 // or not.
 class OptionGroup final : public Part {
     Q_OBJECT

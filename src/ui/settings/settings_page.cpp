@@ -51,18 +51,6 @@ QWidget* flow(QWidget* parent, int spacing) {
     return w;
 }
 
-// An option group whose options wrap onto further lines in a row narrower than all of them.
-void let_options_wrap(OptionGroup* group) {
-    QLayout* strip = group->layout();
-    const QMargins margins = strip->contentsMargins();
-    const int spacing = strip->spacing();
-    delete strip;
-    auto* lines = new FlowLayout(group, spacing);
-    lines->setContentsMargins(margins);
-    for (size_t i = 0; i < group->count(); ++i) lines->addWidget(group->button(i));
-    group->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-}
-
 Part* text_part(const QString& text, int px, int weight, ThemeColor color, QWidget* parent) {
     auto* p = new Part(parent);
     p->set_font(px, weight);
@@ -209,7 +197,6 @@ QWidget* SettingsPage::build_row(const SettingRowSpec& row) {
                 controls.push_back(c);
             }
             auto* g = new OptionGroup(key, labels, [this, controls](size_t i) { run(controls[i]); });
-            let_options_wrap(g);
             options_[key] = g;
             control = g;
             break;
