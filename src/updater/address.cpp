@@ -187,7 +187,7 @@ std::string resolve_redirect(std::string_view base_text, std::string_view locati
     } else {
         std::string merged;
         if (base.authority && base.path.empty()) {
-            merged = "/";
+            merged.assign(1, '/');
         } else if (const size_t slash = base.path.rfind('/'); slash != std::string_view::npos) {
             merged = base.path.substr(0, slash + 1);
         }
@@ -201,7 +201,8 @@ std::string resolve_redirect(std::string_view base_text, std::string_view locati
     if (authority) {
         out += "//";
         out += *authority;
-        if (path.empty()) path = "/";
+        // assign(1, '/'), not = "/": g++ 12 at -O3 warns falsely (-Wrestrict) about the latter.
+        if (path.empty()) path.assign(1, '/');
     }
     out += path;
     if (query) {
