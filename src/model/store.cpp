@@ -217,7 +217,9 @@ std::string one_of() {
     const auto& names = settings_fields::Names<E>::names;
     for (size_t i = 0; i < names.size(); ++i) {
         if (i) out += ", ";
-        out += "`" + std::string(names[i]) + "`";
+        out += '`';
+        out += names[i];
+        out += '`';
     }
     return out;
 }
