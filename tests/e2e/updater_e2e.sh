@@ -69,6 +69,9 @@ wait_for 10 test -f "$marker" || fail "the setup did not run"
 [[ -f "$store" ]] || fail "the store was not written on the way out"
 grep -q '"Workspace 1"' "$store" || fail "the store lacks the workspace"
 
+# The server writes its log every 100 ms: the program may have quit before the lines are there.
+downloads_made() { [[ $(grep -c '^/u/setup.exe$' "$requests" 2>/dev/null) -eq $1 ]]; }
+wait_for 5 downloads_made 1 || fail "the server logged no download: $(cat "$requests" 2>&1)"
 feeds=$(grep -c '^/u/latest-win.json?t=' "$requests" || true)
 [[ $feeds -eq 1 ]] || fail "expected one feed request, got $feeds: $(cat "$requests")"
 t=$(sed -n 's|^/u/latest-win.json?t=\([0-9]*\)$|\1|p' "$requests")
@@ -93,7 +96,6 @@ publish "$wrong"
 "$app/korvix" >>"$log" 2>&1 &
 pid=$!
 wait_for 10 has_window "Workspace 1" || fail "the window did not open again"
-downloads_made() { [[ $(grep -c '^/u/setup.exe$' "$requests") -eq $1 ]]; }
 wait_for 30 downloads_made 2 || fail "the second download did not happen"
 sleep 2
 exited && fail "the program quit although the digest did not match"
