@@ -16,7 +16,10 @@ TEST(WindowsStats, ProcessorsAndTheirTimes) {
     auto stats = make_system_stats();
     EXPECT_GE(stats->cpu_count(), 1u);
     EXPECT_GE(stats->logical_processors(), 1u);
-    EXPECT_EQ(stats->cpu_count(), std::thread::hardware_concurrency());
+    // The machine's processors: at least as many as this process may run on (its affinity may be
+    // narrower, as under taskset or in a job), and no more than all processor groups hold.
+    EXPECT_GE(stats->cpu_count(), std::thread::hardware_concurrency());
+    EXPECT_LE(stats->cpu_count(), stats->logical_processors());
 
     const auto first = stats->cpu_times();
     ASSERT_TRUE(first);
