@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End to end under a virtual X display: from an empty data folder, add a workspace (Ctrl+Shift+N)
-# and a window (Ctrl+Alt+N), quit with Ctrl+Shift+Q, and check the store file; then start again,
-# see both windows come back, and quit with SIGTERM.
+# and a window (Ctrl+Alt+N, after a lone Alt), quit with Ctrl+Shift+Q (after a menu closed with
+# Escape), and check the store file; then start again, see both windows come back, and quit with
+# SIGTERM.
 # Usage: windows_e2e.sh path/to/korvix
 set -euo pipefail
 
@@ -21,20 +22,39 @@ press() {
 
 count() { grep -c -- "$1" "$store" || true; }
 
+# menu_then_escape WINDOW-TITLE: opens the window's first menu with a click on its title and closes
+# it with Escape, which leaves the keyboard focus on the menu bar.
+menu_then_escape() {
+    local id X Y WIDTH HEIGHT SCREEN WINDOW
+    id=$(window_named "$1")
+    [[ -n "$id" ]] || fail "no window titled '$1' for the menu"
+    eval "$(xdotool getwindowgeometry --shell "$id")"
+    xdotool windowfocus --sync "$id"
+    xdotool mousemove $((X + 16)) $((Y + 10)) sleep 0.2 click 1
+    sleep 0.4
+    xdotool key Escape
+    sleep 0.2
+}
+
 # ---- First run: an empty data folder ----
 start_program
 wait_for 10 has_window "Workspace 1" || fail "the first window did not open"
 press "Workspace 1" ctrl+shift+n
 wait_for 5 has_window "Workspace 2" || fail "Ctrl+Shift+N did not add a workspace"
+# A lone Alt gives the menu bar the focus; the bindings still work from there.
+press "Workspace 2" alt
 press "Workspace 2" ctrl+alt+n
-wait_for 5 has_window "Workspace 3" || fail "Ctrl+Alt+N did not open a window"
+wait_for 5 has_window "Workspace 3" || fail "Ctrl+Alt+N after a lone Alt did not open a window"
 if command -v import >/dev/null 2>&1; then
     import -window root /tmp/korvix_e2e.png 2>/dev/null || true
 elif command -v xwd >/dev/null 2>&1; then
     xwd -root -silent >/tmp/korvix_e2e.xwd 2>/dev/null || true
 fi
+# So does a menu closed with Escape.
+menu_then_escape "Workspace 2"
 press "Workspace 2" ctrl+shift+q
-wait_exit "Ctrl+Shift+Q"
+wait_exit "Ctrl+Shift+Q after a menu closed with Escape"
+! grep -q 'Ambiguous shortcut' "$log" || fail "a key binding was ambiguous"
 
 [[ -f "$store" ]] || fail "no store file was written"
 [[ $(count '"windowId": "main"') -eq 2 ]] || fail "expected two workspaces in window main"

@@ -164,7 +164,8 @@ TEST_F(ProgramTest, MenuBarHasTheFourMenusInEveryWindow) {
                 }
                 m.entries.push_back({action_from_name(a->objectName().toStdString())});
                 ASSERT_TRUE(m.entries.back().action) << a->objectName().toStdString();
-                EXPECT_EQ(a->text(), action_label(*m.entries.back().action));
+                // The label; a key follows it after a tab (see app_menus_test.cpp).
+                EXPECT_EQ(a->text().section(QLatin1Char('\t'), 0, 0), action_label(*m.entries.back().action));
             }
             seen.push_back(m);
         }

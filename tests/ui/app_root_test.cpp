@@ -224,13 +224,6 @@ TEST_F(RootTest, BindingsFireInTheProgramsOtherWindows) {
     EXPECT_EQ(hungry->keys, 0);
 }
 
-// The menu items name their keys (which keep working, see above: no second shortcut for a key).
-TEST_F(RootTest, MenuItemsNameTheirKeys) {
-    EXPECT_EQ(window("main")->actions().get(Action::Quit)->shortcut(), QKeySequence("Ctrl+Shift+Q"));
-    EXPECT_EQ(window("w2")->actions().get(Action::NewWindow)->shortcut(), QKeySequence("Ctrl+Alt+N"));
-    EXPECT_TRUE(window("main")->actions().get(Action::PopOutCpu)->shortcut().isEmpty());
-}
-
 TEST(KeyBindings, RecognisedInTheFormQtDelivers) {
     struct Case {
         int key;

@@ -129,12 +129,12 @@ WindowActions::WindowActions(QWidget* window, std::string window_id, ActionDispa
         qa->setMenuRole(QAction::NoRole);
         if (with_bindings) {
             if (auto seq = binding_of(action)) {
-                // Shown beside the menu item. The key itself belongs to the application-wide action
-                // of the binding: a second action for the same key, active at the same time, would
-                // make the key ambiguous and neither would fire. This one is held by the menus only,
-                // which never have the focus.
-                qa->setShortcut(*seq);
-                qa->setShortcutContext(Qt::WidgetShortcut);
+                // The key is shown in the menu's key column (QMenu puts the text after a tab there)
+                // and is no shortcut of this action: the key belongs to the application-wide action
+                // of the binding alone. A second action with the same key, which Qt counts as
+                // active whenever the menu bar has the focus (after a menu closed with Escape, or
+                // a lone Alt press), makes the key ambiguous, and then neither fires.
+                qa->setText(action_label(action) + QLatin1Char('\t') + seq->toString(QKeySequence::NativeText));
             }
         }
         QObject::connect(qa, &QAction::triggered, window,

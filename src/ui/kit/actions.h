@@ -66,7 +66,8 @@ bool is_key_binding(const QKeyEvent& event);
 using ActionDispatch = std::function<void(Action action, const std::string& window_id)>;
 
 // The window's QAction for each command, parented to the window; menus are built from these.
-// with_bindings shows each binding beside its item, without making it a second shortcut.
+// with_bindings shows each binding beside its item, in the menu's key column of the item's text
+// (after a tab); these actions carry no shortcut, so every key has one action only.
 class WindowActions {
 public:
     WindowActions(QWidget* window, std::string window_id, ActionDispatch dispatch, bool with_bindings);
