@@ -23,6 +23,10 @@ struct Keystroke {
     // The text the key produces with the current modifiers and layout ("A" for Shift+a), if any.
     std::optional<std::string> key_text;
     Modifiers mods;
+    // The character the key types with no modifier on the current layout, where the platform tells
+    // it (Windows). Qt gives a key that the layout has no character for this as its text, so a
+    // text equal to it was not typed.
+    std::optional<char32_t> unmodified_char;
 };
 
 // A vertical wheel movement: positive toward older output. Touchpads report pixels, wheels lines.

@@ -156,7 +156,13 @@ bool goes_to_text_input(const Keystroke& key, bool option_as_meta, AltGrStyle al
     if (!printable) return false;
     const Modifiers& m = key.mods;
     if (m.win || m.fn) return false;
-    if (m.ctrl) return m.alt && altgr == AltGrStyle::CtrlAlt;
+    if (m.ctrl) {
+        if (!m.alt || altgr != AltGrStyle::CtrlAlt) return false;
+        if (!key.unmodified_char) return true;
+        std::string unmodified;
+        utf8::append(unmodified, *key.unmodified_char);
+        return utf8::lower(text) != utf8::lower(unmodified);
+    }
     return !(m.alt && option_as_meta);
 }
 

@@ -6,6 +6,12 @@
 
 #include "terminal/input_keys.h"
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include "platform/keyboard.h"
+#endif
+
 namespace korvix::input {
 namespace {
 
@@ -22,8 +28,9 @@ Modifiers mods(std::string_view m) {
     return r;
 }
 
-Keystroke key(std::string name, std::string_view m = "", std::optional<std::string> text = {}) {
-    return Keystroke{std::move(name), std::move(text), mods(m)};
+Keystroke key(std::string name, std::string_view m = "", std::optional<std::string> text = {},
+              std::optional<char32_t> unmodified = {}) {
+    return Keystroke{std::move(name), std::move(text), mods(m), unmodified};
 }
 
 std::string encode(const Keystroke& k, bool app_cursor = false, HomeEndStyle style = HomeEndStyle::FollowCursorMode) {
@@ -215,43 +222,77 @@ TEST(InputKeyEncoding, PrintableKeysGoToTheTextInputPath) {
     EXPECT_EQ(encode(key("x", "a", "x")), "\x1bx");
 }
 
-// Windows reports AltGr as Ctrl+Alt with the layout's character as text. Such keys type their
-// character; Ctrl+Alt keys without printable text stay encoded keys.
-TEST(InputKeyEncoding, AltGrTypesWhereItArrivesAsCtrlAlt) {
+// Ctrl+Alt keys as Qt delivers them on Windows. Windows treats Ctrl+Alt as AltGr: where the layout
+// has a character for the key it sends it (WM_CHAR) and Qt gives it as the text; where it has none,
+// Qt fills the text from MapVirtualKeyW(vk, MAPVK_VK_TO_CHAR), the key's unmodified character
+// (upper-case A to Z for the letter keys on every layout). The key name is Qt's key code, the
+// character the layout gives the key with the modifiers held, or with Ctrl left out.
+TEST(InputKeyEncoding, CtrlAltTypesOnlyWhatTheLayoutProducedWhereAltGrIsCtrlAlt) {
     struct Row {
-        const char* layout;
+        const char* what;
+        const char* layout;  // "US" rows are checked against the platform's answer too
         Keystroke key;
-        const char* typed;  // the text typed, or nullptr when the encoder sends `bytes`
-        const char* bytes;
+        uint32_t vk;        // the key's virtual key, whose unmodified character the keystroke carries
+        const char* bytes;  // nullptr: the key types its text
     };
+    const auto row = [](const char* what, const char* layout, const char* name, const char* m,
+                        std::optional<std::string> text, uint32_t vk, std::optional<char32_t> unmodified,
+                        const char* bytes) {
+        return Row{what, layout, key(name, m, std::move(text), unmodified), vk, bytes};
+    };
+    constexpr uint32_t kUp = 0x26, kOem1 = 0xBA, kOemPlus = 0xBB, kOem3 = 0xC0, kOem4 = 0xDB, kOem102 = 0xE2;
     const Row rows[] = {
-        {"German AltGr+8", key("8", "ca", "["), "[", nullptr},
-        {"German AltGr+9", key("9", "ca", "]"), "]", nullptr},
-        {"German AltGr+sharp s", key("\xc3\x9f", "ca", "\\"), "\\", nullptr},
-        {"German AltGr+Q", key("q", "ca", "@"), "@", nullptr},
-        {"German AltGr+7", key("7", "ca", "{"), "{", nullptr},
-        {"German AltGr+<", key("<", "ca", "|"), "|", nullptr},
-        {"German AltGr++", key("+", "ca", "~"), "~", nullptr},
-        {"German AltGr+E", key("e", "ca", "\xe2\x82\xac"), "\xe2\x82\xac", nullptr},
-        {"Polish AltGr+A", key("a", "ca", "\xc4\x85"), "\xc4\x85", nullptr},
-        {"Polish AltGr+Shift+A", key("a", "cas", "\xc4\x84"), "\xc4\x84", nullptr},
-        {"US Ctrl+Alt+C, control text", key("c", "ca", "\x03"), nullptr, "\x03"},
-        {"US Ctrl+Alt+C, no text", key("c", "ca"), nullptr, "\x03"},
-        {"US Ctrl+Alt+1, no text", key("1", "ca"), nullptr, "\x1b"
-                                                            "1"},
-        {"US Ctrl+Alt+Up", key("up", "ca"), nullptr, "\x1b[1;7A"},
-        {"Win+Ctrl+Alt with text", key("q", "wca", "@"), nullptr, "\x11"},
+        // AltGr: the layout's character.
+        row("AltGr+Q", "German", "@", "ca", "@", 'Q', U'Q', nullptr),
+        row("AltGr+8", "German", "[", "ca", "[", '8', U'8', nullptr),
+        row("AltGr+9", "German", "]", "ca", "]", '9', U'9', nullptr),
+        row("AltGr+7", "German", "{", "ca", "{", '7', U'7', nullptr),
+        row("AltGr+sharp s", "German", "\\", "ca", "\\", kOem4, U'\u00df', nullptr),
+        row("AltGr+<", "German", "|", "ca", "|", kOem102, U'<', nullptr),
+        row("AltGr++", "German", "~", "ca", "~", kOemPlus, U'+', nullptr),
+        row("AltGr+E", "German", "\xe2\x82\xac", "ca", "\xe2\x82\xac", 'E', U'E', nullptr),
+        row("AltGr+0", "French", "@", "ca", "@", '0', U'\u00e0', nullptr),
+        row("AltGr+5", "French", "[", "ca", "[", '5', U'(', nullptr),
+        row("AltGr+=", "French", "}", "ca", "}", kOemPlus, U'=', nullptr),
+        row("AltGr+A", "Polish", "\xc4\x85", "ca", "\xc4\x85", 'A', U'A', nullptr),
+        row("AltGr+Shift+A", "Polish", "\xc4\x85", "cas", "\xc4\x84", 'A', U'A', nullptr),
+        row("AltGr+N", "Polish", "\xc5\x84", "ca", "\xc5\x84", 'N', U'N', nullptr),
+        row("AltGr+2", "Swedish", "@", "ca", "@", '2', U'2', nullptr),
+        row("AltGr++", "Swedish", "\\", "ca", "\\", kOemPlus, U'+', nullptr),
+        // No character on the layout: the text is the key's own, and the key is a Ctrl+Alt key.
+        row("Ctrl+Alt+C", "US", "c", "ca", "C", 'C', U'C', "\x03"),
+        row("Ctrl+Alt+N", "US", "n", "ca", "N", 'N', U'N', "\x0e"),
+        row("Ctrl+Alt+1", "US", "1", "ca", "1", '1', U'1',
+            "\x1b"
+            "1"),
+        row("Ctrl+Alt+Shift+1", "US", "!", "cas", "1", '1', U'1', "\x1b!"),
+        row("Ctrl+Alt+[", "US", "[", "ca", "[", kOem4, U'[', "\x1b"),
+        row("Ctrl+Alt+;", "US", ";", "ca", ";", kOem1, U';', "\x1b;"),
+        row("Ctrl+Alt+Up", "US", "up", "ca", std::nullopt, kUp, std::nullopt, "\x1b[1;7A"),
+        row("Ctrl+Alt+\xc3\xb6", "German", "\xc3\xb6", "ca", "\xc3\xb6", kOem3, U'\u00f6', ""),
+        row("Ctrl+Alt+\xd0\x99", "Russian", "\xd0\xb9", "ca", "Q", 'Q', U'Q', ""),
+        // The platform key held: never text.
+        row("Win+AltGr+Q", "German", "@", "wca", "@", 'Q', U'Q', "\x1b@"),
     };
+#ifdef _WIN32
+    // What this system's layout answers for the keys, when it is the US one (Wine's is).
+    const bool us_layout = (reinterpret_cast<uintptr_t>(GetKeyboardLayout(0)) & 0xFFFF) == 0x0409;
+#endif
     for (const auto& r : rows) {
-        SCOPED_TRACE(r.layout);
+        SCOPED_TRACE(std::string(r.layout) + " " + r.what);
         for (const bool meta : {false, true}) {
-            EXPECT_EQ(goes_to_text_input(r.key, meta, AltGrStyle::CtrlAlt), r.typed != nullptr);
+            EXPECT_EQ(goes_to_text_input(r.key, meta, AltGrStyle::CtrlAlt), r.bytes == nullptr);
         }
-        if (!r.typed) {
+        if (r.bytes) {
             EXPECT_EQ(encode(r.key), r.bytes);
         }
         // Where AltGr is a modifier of its own, Ctrl+Alt is never text.
         EXPECT_FALSE(goes_to_text_input(r.key, false, AltGrStyle::OwnModifier));
+#ifdef _WIN32
+        if (us_layout && std::string_view(r.layout) == "US") {
+            EXPECT_EQ(platform::unmodified_key_char(r.vk), r.key.unmodified_char);
+        }
+#endif
     }
 }
 

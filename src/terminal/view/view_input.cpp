@@ -15,6 +15,7 @@
 #include <cctype>
 #include <mutex>
 
+#include "platform/keyboard.h"
 #include "terminal/input_keys.h"
 #include "terminal/input_mouse.h"
 #include "terminal/view/view_impl.h"
@@ -112,6 +113,7 @@ std::optional<input::Keystroke> keystroke_of(const QKeyEvent& e) {
     if (!e.text().isEmpty()) k.key_text = utf8_of(e.text());
     k.mods = modifiers_of(e.modifiers());
     if (e.key() == Qt::Key_Backtab) k.mods.shift = true;
+    k.unmodified_char = platform::unmodified_key_char(e.nativeVirtualKey());
     return k;
 }
 
@@ -129,6 +131,7 @@ bool TerminalView::event(QEvent* e) {
         auto ks = keystroke_of(*k);
         // A key that types a character is the user's even when it looks like a binding: on Windows
         // AltGr arrives as Ctrl+Alt, and AltGr+N is a letter on a Polish layout, not a new window.
+        // Ctrl+Alt+N on a layout without a character there is the binding.
         const bool types = ks && input::goes_to_text_input(*ks, d_->config.option_as_meta);
         if (!types && d_->reserved_keys && d_->reserved_keys(*k)) return QWidget::event(e);
         if (!ks) return QWidget::event(e);
