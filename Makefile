@@ -68,7 +68,8 @@ test: configure
 
 # The Windows build and its tests under Wine. Its libraries (GoogleTest, utf8proc, RE2) are built
 # once into $(WINDOWS_BUILD)/deps and kept while that folder is there. The Windows program and its
-# test under Wine follow where Qt for MinGW is cached or KORVIX_QT_ARCHIVE names a prebuilt one.
+# test under Wine follow where Qt for MinGW is cached or KORVIX_QT_ARCHIVE names a prebuilt one;
+# that test's panes run the stand-in shell of the Windows build.
 test-windows: deps-windows
 	tools/windows/deps.sh $(WINDOWS_BUILD)/deps $(JOBS)
 	@[ -f $(WINDOWS_BUILD)/build.ninja ] || cmake -S . -B $(WINDOWS_BUILD) -G Ninja \
@@ -78,7 +79,8 @@ test-windows: deps-windows
 	cd $(WINDOWS_BUILD) && ctest --output-on-failure -j $(JOBS)
 	@if [ -n "$$KORVIX_QT_ARCHIVE" ] || [ -f "$$(tools/windows/build-qt.sh --prefix)/.korvix-qt-complete" ]; then \
 	  $(MAKE) --no-print-directory windows && \
-	  tests/e2e/windows_program_e2e.sh $(WINDOWS_BUILD)-program/dist/korvix-*-windows-x86_64/korvix.exe; \
+	  tests/e2e/windows_program_e2e.sh $(WINDOWS_BUILD)-program/dist/korvix-*-windows-x86_64/korvix.exe \
+	    $(WINDOWS_BUILD)/tests/korvix_stand_in_shell.exe; \
 	else \
 	  echo "Windows program: skipped, no Qt for MinGW in $$(tools/windows/build-qt.sh --prefix) ('make windows' builds it; KORVIX_QT_ARCHIVE names a prebuilt one)"; \
 	fi

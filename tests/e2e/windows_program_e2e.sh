@@ -3,19 +3,27 @@
 # display with a window manager, from a fresh Wine prefix, it opens its main window with the
 # sidebar in the light and the dark appearance that Windows' personalisation setting asks for,
 # Ctrl+Shift+Q quits it, and the store is written under the roaming application-data folder and
-# read again at the next start. Then a terminal pane with cmd.exe: where it stays open its
-# screenshot is kept; under Wine 8 the shell ends at once (Wine hands a program on a
-# pseudo-console no standard handles), which is reported as a skip.
+# read again at the next start. Then live panes whose shell is the stand-in shell of the Windows
+# test build (tests/e2e/stand_in_shell_win.cpp: Wine gives a program on a pseudo-console no
+# standard handles, so cmd.exe ends at once, while a program that opens the console itself runs):
+# its output is painted in both appearances, typed text and Ctrl+Alt keys reach it as Windows'
+# key mapper and the key encoder make them, Ctrl+Alt+N opens a window, and a pane closes on
+# Ctrl+Shift+W and when its shell exits.
 # Screenshots go to SHOTS (default: e2e-shots in the build folder, beside dist).
-# Usage: windows_program_e2e.sh DIST/korvix.exe [SHOTS]
+# Usage: windows_program_e2e.sh DIST/korvix.exe STAND_IN_SHELL.exe [SHOTS]
 set -euo pipefail
 
-exe=${1:?usage: windows_program_e2e.sh DIST/korvix.exe [SHOTS]}
-shots=${2:-${KORVIX_WIN_SHOTS:-$(dirname "$exe")/../../e2e-shots}}
+usage="usage: windows_program_e2e.sh DIST/korvix.exe STAND_IN_SHELL.exe [SHOTS]"
+exe=${1:?$usage}
+# The run inside the virtual display has the first argument only; the others come as variables.
+stand_in=${2:-${KORVIX_STAND_IN:?$usage}}
+shots=${3:-${KORVIX_WIN_SHOTS:-$(dirname "$exe")/../../e2e-shots}}
 wine=/usr/lib/wine/wine64
 [[ -x "$wine" ]] || { echo "FAIL: wine64 is not installed" >&2; exit 1; }
+[[ -f "$stand_in" ]] || { echo "FAIL: no stand-in shell at $stand_in" >&2; exit 1; }
 mkdir -p "$shots"
 export KORVIX_WIN_SHOTS=$(cd "$shots" && pwd)
+export KORVIX_STAND_IN=$(cd "$(dirname "$stand_in")" && pwd)/$(basename "$stand_in")
 
 source "$(dirname "$0")/harness.sh"
 e2e_start "$0" "$exe" openbox import convert
@@ -95,7 +103,16 @@ quit_with_keys
 [[ -f "$store" ]] || fail "no store under AppData/Roaming/korvix"
 grep -q '"windowId": "main"' "$store" || fail "the store has no main window's workspace"
 
-# ---- Dark: the same store, Windows set to dark ----
+# ---- Dark, with live panes: the stand-in shell, by its path on Wine's drive Z: ----
+# Wine passes the environment on to korvix.exe, and it to its shells.
+shell_log=$work/stand-in.log
+export KORVIX_STAND_IN_LOG="Z:${shell_log//\//\\}"
+: >"$shell_log"
+# In the JSON each backslash is written twice, and twice again in sed's replacement.
+shell_json="Z:${KORVIX_STAND_IN//\//\\\\}"
+sed -i "s|\"shell\": \"\"|\"shell\": \"${shell_json//\\/\\\\}\"|" "$store"
+grep -qF "\"shell\": \"$shell_json\"" "$store" || fail "could not set the shell in the store"
+
 appearance 0
 start_exe
 wait_for 60 has_main_window || fail "the main window did not open again"
@@ -103,30 +120,105 @@ sleep 2
 shot windows-dark
 ((sidebar_lightness < 20)) || fail "the dark sidebar is light ($sidebar_lightness)"
 
+# The shells' processes (Wine shows each as its program's path), and the lines of the log that
+# the shell PID wrote.
+shell_count() { pgrep -fc '^[^ ]*korvix_stand_in_shell\.exe' || true; }
+started() { grep -c ' start$' "$shell_log" || true; }
+shell_pid() { sed -n "$1{s/ start\$//p}" <(grep ' start$' "$shell_log"); }
+keys_of() { grep "^$1 key " "$shell_log" || true; }
+panes_stored() { grep -c '"note":' "$store" || true; }
+main_windows() { xdotool search --onlyvisible --name '^Workspace [0-9]' | wc -l; }
+# is N COMMAND... / at_least N COMMAND...: what the command prints, read at each poll of wait_for.
+is() { [[ "$("${@:2}")" -eq $1 ]]; }
+at_least() { [[ "$("${@:2}")" -ge $1 ]]; }
+
+# colour_pixels FILE COLOUR: how many pixels of the screenshot have the colour (within 3 %).
+colour_pixels() {
+    convert "$1" -alpha off -fuzz 3% -fill black +opaque "$2" -fill white -opaque "$2" \
+        -format '%[fx:round(mean*w*h)]' info:
+}
+# pane_painted NAME COLOUR: a screenshot in which the banner's cells show, in the terminal
+# palette's bright magenta.
+pane_painted() {
+    import -window root "$KORVIX_WIN_SHOTS/$1.png"
+    (($(colour_pixels "$KORVIX_WIN_SHOTS/$1.png" "$2") > 1000))
+}
+
+focus_main() {
+    local id
+    id=$(main_window)
+    xdotool windowactivate --sync "$id" 2>/dev/null || xdotool windowfocus --sync "$id"
+}
+
+# A pane with the stand-in: Ctrl+Shift+T in the first window.
+focus_main
+xdotool key --clearmodifiers ctrl+shift+t
+wait_for 30 at_least 1 started || fail "no stand-in shell started in a new pane (log: $(cat "$shell_log"))"
+first=$(shell_pid 1)
+wait_for 30 pane_painted windows-pane-dark '#E6A8F5' ||
+    fail "the stand-in's banner was not painted in the pane (see windows-pane-dark.png)"
+echo "windows-pane-dark: $KORVIX_WIN_SHOTS/windows-pane-dark.png"
+
+# Typed text reaches the shell as plain key events.
+xdotool type --delay 40 'hey'
+plain_hey() { keys_of "$first" | grep -c 'char=0x00\(68\|65\|79\) state=0x0000' || true; }
+wait_for 10 is 3 plain_hey ||
+    fail "typed text did not reach the shell: $(keys_of "$first")"
+
+# Ctrl+Alt+1 through Qt's Windows key mapper: Ctrl|Alt with the text "1". A terminal sends it as
+# ESC 1, which the console host hands the shell as Alt+1 (state 0x0002), not as a plain 1.
+xdotool key --clearmodifiers ctrl+alt+1
+wait_for 10 grep -q "^$first key vk=0x31 char=0x0031 state=0x0002$" "$shell_log" ||
+    fail "Ctrl+Alt+1 did not reach the shell as Alt+1: $(keys_of "$first")"
+# Ctrl+Alt+A: its control character, which the console host hands on as Ctrl+A.
+xdotool key --clearmodifiers ctrl+alt+a
+wait_for 10 grep -q "^$first key vk=0x41 char=0x0001 state=0x0008$" "$shell_log" ||
+    fail "Ctrl+Alt+A did not reach the shell as Ctrl+A: $(keys_of "$first")"
+
+# Ctrl+Alt+N in that terminal opens a window (with a pane of its own) and types nothing.
+xdotool key --clearmodifiers ctrl+alt+n
+wait_for 30 is 2 main_windows || fail "Ctrl+Alt+N in a terminal opened no window"
+wait_for 30 at_least 2 started || fail "the new window's pane started no shell"
+focus_main
+xdotool type --delay 40 'z'
+wait_for 10 grep -q "^$first key vk=0x5a char=0x007a" "$shell_log" || fail "z did not reach the first shell"
+if keys_of "$first" | grep -q 'vk=0x4e'; then
+    fail "Ctrl+Alt+N typed into the shell: $(keys_of "$first")"
+fi
+
+# Ctrl+Shift+W closes the focused pane and ends its shell.
+panes=$(panes_stored)
+shells=$(shell_count)
+focus_main
+xdotool key --clearmodifiers ctrl+shift+w
+wait_for 15 is $((shells - 1)) shell_count || fail "Ctrl+Shift+W did not end the pane's shell"
+wait_for 10 is $((panes - 1)) panes_stored || fail "Ctrl+Shift+W did not close the pane"
+
+# A pane closes when its shell exits.
+focus_main
+xdotool key --clearmodifiers ctrl+shift+t
+wait_for 30 at_least 3 started || fail "Ctrl+Shift+T started no shell"
+third=$(shell_pid 3)
+wait_for 10 is "$panes" panes_stored || fail "the new pane was not saved"
+xdotool type --delay 40 'exit'
+xdotool key Return
+wait_for 10 grep -q "^$third exit$" "$shell_log" || fail "the shell did not take exit: $(keys_of "$third")"
+wait_for 15 is $((panes - 1)) panes_stored || fail "the pane did not close when its shell exited"
+
 quit_with_keys
 grep -q '"theme": "system"' "$store" || fail "the appearance setting is no longer the system's"
 
-# ---- A terminal pane with cmd.exe (Wine's powershell.exe is a stub) ----
-sed -i 's/"shell": ""/"shell": "cmd.exe"/' "$store"
-grep -q '"shell": "cmd.exe"' "$store" || fail "could not set the shell in the store"
+# ---- Light, with a pane ----
+appearance 1
 start_exe
-wait_for 60 has_main_window || fail "the main window did not open with cmd.exe as the shell"
-sleep 2
-id=$(main_window)
-xdotool windowactivate --sync "$id" 2>/dev/null || xdotool windowfocus --sync "$id"
+wait_for 60 has_main_window || fail "the main window did not open with the light appearance"
+focus_main
 xdotool key --clearmodifiers ctrl+shift+t
-sleep 5
-xdotool type --delay 30 'echo korvix-pane-ok'
-xdotool key Return
-sleep 3
-shot windows-pane
+wait_for 30 pane_painted windows-pane-light '#8A5CDD' ||
+    fail "the stand-in's banner was not painted in the light appearance (see windows-pane-light.png)"
+echo "windows-pane-light: $KORVIX_WIN_SHOTS/windows-pane-light.png"
 quit_with_keys
-# A pane whose shell ended is closed, so the store keeps a pane only when the shell stayed.
-if grep -q '"panes": \[\]' "$store"; then
-    echo "SKIP: terminal pane under Wine: cmd.exe started on the pseudo-console and ended at once (Wine 8" \
-        "gives a program on a pseudo-console no standard handles, so its first console write and read" \
-        "fail), and its pane closed; see windows-pane.png"
-else
-    echo "terminal pane: stayed open with cmd.exe (windows-pane.png)"
-fi
-echo "PASS: korvix.exe under Wine: window, light and dark, Ctrl+Shift+Q, store in AppData/Roaming"
+
+echo "PASS: korvix.exe under Wine: window, light and dark, Ctrl+Shift+Q, store in AppData/Roaming," \
+    "live panes with the stand-in shell: painted, typed text, Ctrl+Alt+1, Ctrl+Alt+A, Ctrl+Alt+N," \
+    "Ctrl+Shift+W and the shell's exit"
