@@ -64,6 +64,22 @@ std::optional<Error> read_text(const Value* v, std::string& out) {
 constexpr std::array<Key, 3> kFeedKeys{{{"version", true}, {"notes", false}, {"files", true}}};
 constexpr std::array<Key, 3> kFileKeys{{{"url", true}, {"sha512", true}, {"arch", false}}};
 
+// The download is checked by comparing the text of its SHA-512 digest, in padded standard base64,
+// with this one: a digest in any other form could never match, so such a feed is refused at once
+// instead of offering an update whose every download fails. 64 bytes are 21 groups of three and
+// one byte left: 86 characters and "==", the last character before them carrying 2 bits of that
+// byte and four zero bits, as the encoder writes it.
+bool is_sha512_base64(std::string_view text) {
+    static constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    if (text.size() != 88 || !text.ends_with("==")) return false;
+    for (size_t i = 0; i < 86; ++i) {
+        const size_t value = alphabet.find(text[i]);
+        if (value == std::string_view::npos) return false;
+        if (i == 85 && value % 16 != 0) return false;
+    }
+    return true;
+}
+
 Result<FeedFile> read_file(const Value& v) {
     auto members = read_record(v, kFileKeys, 2, "struct FeedFile");
     if (!members) return members.error();
@@ -71,6 +87,8 @@ Result<FeedFile> read_file(const Value& v) {
     const auto& m = *members;
     if (auto e = read_text(m[0], file.url)) return *e;
     if (auto e = read_text(m[1], file.sha512)) return *e;
+    if (!is_sha512_base64(file.sha512))
+        return at(*m[1], "invalid value: `sha512` is not a SHA-512 digest in padded base64 (88 characters)");
     if (auto e = read_text(m[2], file.arch)) return *e;
     return file;
 }

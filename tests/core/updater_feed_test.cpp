@@ -16,6 +16,10 @@
 namespace korvix::updater {
 namespace {
 
+// SHA-512 digests of "" and "abc" as the download's check writes them.
+const std::string kDigestA = "z4PhNX7vuL3xVChQ1m2AB9Yg5AULVxXcg/SpIdNs6c5H0NE8XYXysP+DGNKHfuwvY7kxvUdBeoGlODJ6+SfaPg==";
+const std::string kDigestB = "3a81oZNherrMQXNJriBBMRLm+k6JqX6iCp7u5ktV05ohkpkqJ0/BqDa6PCOj/uu9RU1EI2Q86A4qmslPpUyknw==";
+
 TEST(UpdaterVersion, ComparesAgainstTheRunningVersion) {
     ASSERT_EQ(kRunningVersion, "0.2.3");
     struct Case {
@@ -50,17 +54,19 @@ TEST(UpdaterVersion, ComparesAgainstTheRunningVersion) {
 }
 
 TEST(UpdaterFeed, ReadsObjectsAndArraysByTheStoreRules) {
-    auto feed = parse_feed(R"( {"files": [{"sha512": "h", "url": "a.exe", "extra": {"x": [1, null]}},
-                                   ["b.exe", "g", "x64"]], "version": "1.0.0", "future": null} )");
+    const std::string text = R"( {"files": [{"sha512": ")" + kDigestA +
+                             R"(", "url": "a.exe", "extra": {"x": [1, null]}}, ["b.exe", ")" + kDigestB +
+                             R"(", "x64"]], "version": "1.0.0", "future": null} )";
+    auto feed = parse_feed(text);
     ASSERT_TRUE(feed) << feed.error().text();
     EXPECT_EQ(feed->version, "1.0.0");
     EXPECT_EQ(feed->notes, "");
-    EXPECT_EQ(feed->files, (std::vector<FeedFile>{{"a.exe", "h", ""}, {"b.exe", "g", "x64"}}));
+    EXPECT_EQ(feed->files, (std::vector<FeedFile>{{"a.exe", kDigestA, ""}, {"b.exe", kDigestB, "x64"}}));
 
-    auto array = parse_feed(R"(["0.9", "fixes", [["c.exe", "d"]]])");
+    auto array = parse_feed(R"(["0.9", "fixes", [["c.exe", ")" + kDigestA + R"("]]])");
     ASSERT_TRUE(array) << array.error().text();
     EXPECT_EQ(array->notes, "fixes");
-    EXPECT_EQ(array->files, (std::vector<FeedFile>{{"c.exe", "d", ""}}));
+    EXPECT_EQ(array->files, (std::vector<FeedFile>{{"c.exe", kDigestA, ""}}));
 
     struct Bad {
         const char* text;
@@ -88,6 +94,57 @@ TEST(UpdaterFeed, ReadsObjectsAndArraysByTheStoreRules) {
         ASSERT_FALSE(r) << b.text;
         EXPECT_NE(r.error().text().find(b.says), std::string::npos) << b.text << " -> " << r.error().text();
     }
+}
+
+// The download is checked against the feed's digest as exact text, so the feed must give it in the
+// one form that check writes: 64 bytes in standard base64 with "=" padding, nothing looser.
+TEST(UpdaterFeed, RefusesADigestTheDownloadCouldNeverMatch) {
+    std::string hex;
+    for (int i = 0; i < 64; ++i) hex += "cf";
+    std::string url_safe = kDigestA;
+    for (char& c : url_safe) c = c == '+' ? '-' : c == '/' ? '_' : c;
+    const std::string body = kDigestA.substr(0, 86);
+    struct Case {
+        const char* name;
+        std::string sha512;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"the digest of an empty file", kDigestA, true},
+        {"the digest of abc", kDigestB, true},
+        {"all zero bytes", std::string(85, 'A') + "A==", true},
+        {"empty", "", false},
+        {"unpadded", body, false},
+        {"one padding character", body + "=", false},
+        {"three padding characters", kDigestA.substr(0, 85) + "===", false},
+        {"padding inside", kDigestA.substr(0, 40) + "=" + kDigestA.substr(41), false},
+        {"no padding, 66 bytes", body + "AA", false},
+        {"hexadecimal", hex, false},
+        {"the URL-safe alphabet", url_safe, false},
+        {"a line end after it", kDigestA + "\n", false},
+        {"a space before it", " " + kDigestA.substr(1), false},
+        {"bits past the last byte", body.substr(0, 85) + "h==", false},
+        {"a SHA-256 digest", "47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU=", false},
+        {"a NUL inside", body.substr(0, 40) + std::string(1, '\0') + body.substr(41) + "==", false},
+    };
+    for (const Case& c : cases) {
+        std::string escaped;
+        for (char ch : c.sha512)
+            escaped += ch == '\n' ? std::string("\\n") : ch == '\0' ? std::string("\\u0000") : std::string(1, ch);
+        for (const std::string& text :
+             {R"({"version": "1", "files": [{"url": "a.exe", "sha512": ")" + escaped + R"("}]})",
+              R"(["1", "", [["a.exe", ")" + escaped + R"(", "x64"]]])"}) {
+            auto feed = parse_feed(text);
+            EXPECT_EQ(feed.ok(), c.valid) << c.name << ": " << text;
+            if (!c.valid && !feed) {
+                EXPECT_NE(feed.error().text().find("`sha512`"), std::string::npos) << feed.error().text();
+            }
+        }
+    }
+    // Refused whatever the version, as a feed without files is: the feed itself is broken.
+    auto older = evaluate_feed(R"({"version": "0.1.0", "files": [{"url": "a.exe", "sha512": ""}]})", "https://h/p");
+    ASSERT_FALSE(older);
+    EXPECT_EQ(older.error().message(), "the update feed is not readable");
 }
 
 TEST(UpdaterFeed, ChoosesThePreferredFamilyElseTheFirst) {
@@ -138,12 +195,13 @@ TEST(UpdaterFeed, WhatABodyMeans) {
     EXPECT_EQ(unreadable.error().message(), "the update feed is not readable");
     EXPECT_EQ(unreadable.error().causes().size(), 1u);
 
-    auto found = evaluate_feed(
-        R"({"version": "0.3.0-beta", "notes": "n", "files": [{"url": "a/setup.exe", "sha512": "S", "arch": "x64"}]})",
-        "https://h/p/");
+    auto found =
+        evaluate_feed(R"({"version": "0.3.0-beta", "notes": "n", "files": [{"url": "a/setup.exe", "sha512": ")" +
+                          kDigestB + R"(", "arch": "x64"}]})",
+                      "https://h/p/");
     ASSERT_TRUE(found);
     ASSERT_TRUE(found->has_value());
-    EXPECT_EQ(**found, (UpdateInfo{"0.3.0-beta", "n", "https://h/p/a/setup.exe", "S"}));
+    EXPECT_EQ(**found, (UpdateInfo{"0.3.0-beta", "n", "https://h/p/a/setup.exe", kDigestB}));
 }
 
 TEST(UpdaterFeed, DownloadFileExtension) {

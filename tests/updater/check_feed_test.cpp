@@ -16,9 +16,12 @@ namespace {
 using korvix::testing::LocalHttpServer;
 using korvix::testing::Route;
 
-constexpr const char* kGoodFeed =
-    R"({"version": "0.3.0", "notes": "new", "files": [{"url": "x86.exe", "sha512": "A", "arch": "x86"},
-       {"url": "setup.exe", "sha512": "B", "arch": "x64"}]})";
+// SHA-512 digests of "abc" and "".
+constexpr const char* kDigest =
+    "3a81oZNherrMQXNJriBBMRLm+k6JqX6iCp7u5ktV05ohkpkqJ0/BqDa6PCOj/uu9RU1EI2Q86A4qmslPpUyknw==";
+constexpr const char* kGoodFeed = R"({"version": "0.3.0", "notes": "new", "files": [
+       {"url": "x86.exe", "sha512": "z4PhNX7vuL3xVChQ1m2AB9Yg5AULVxXcg/SpIdNs6c5H0NE8XYXysP+DGNKHfuwvY7kxvUdBeoGlODJ6+SfaPg==", "arch": "x86"},
+       {"url": "setup.exe", "sha512": "3a81oZNherrMQXNJriBBMRLm+k6JqX6iCp7u5ktV05ohkpkqJ0/BqDa6PCOj/uu9RU1EI2Q86A4qmslPpUyknw==", "arch": "x64"}]})";
 
 int64_t now_seconds() {
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
@@ -33,7 +36,7 @@ TEST(CheckFeed, AsksOnceWithTheTimeAndResolvesTheFile) {
     const int64_t after = now_seconds();
     ASSERT_TRUE(result) << result.error().text();
     ASSERT_TRUE(result->has_value());
-    EXPECT_EQ(**result, (UpdateInfo{"0.3.0", "new", server.url("/u/setup.exe"), "B"}));
+    EXPECT_EQ(**result, (UpdateInfo{"0.3.0", "new", server.url("/u/setup.exe"), kDigest}));
 
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 1u);
