@@ -583,8 +583,10 @@ TEST_F(SettingsPageTest, NarrowAndShortWindows) {
 
 // Every control of every section, whole and inside the visible width at the width a window half a
 // small laptop's screen wide leaves the page beside the sidebar, and still inside it in a narrower
-// window; rows too narrow for label and control side by side put the control under the label,
-// and every row stays tall enough for what it holds. Wide windows keep every row side by side.
+// window, where a control narrower than its text wraps it instead of cutting it short; rows too
+// narrow for label and control side by side put the control under the label, and every row stays
+// tall enough for what it holds. Wide windows keep every row side by side. About, whose links wrap
+// over a varying number of lines, is looked at in every window width from 600 to 1280 px.
 TEST_F(SettingsPageTest, EveryControlFitsTheWidthOfTheWindow) {
     struct Section {
         SettingsSection section;
@@ -615,13 +617,17 @@ TEST_F(SettingsPageTest, EveryControlFitsTheWidthOfTheWindow) {
         int window;
         bool whole;  // every control at its full size, none narrowed
     };
+    const std::vector<Width> usual = {{834, true}, {600, false}, {1280, true}};
+    std::vector<Width> every = usual;
+    for (int w = 601; w < 1280; ++w)
+        if (w != 834) every.push_back({w, w > 834});
     start({}, QSize(834, 700));
     ASSERT_TRUE(win().host->sidebar()->isVisible());
     ASSERT_EQ(win().host->sidebar()->width(), 240);
     for (const Section& sec : sections) {
         if (sec.before) sec.before(*state);
         go(sec.section);
-        for (const Width width : {Width{834, true}, Width{600, false}, Width{1280, true}}) {
+        for (const Width width : sec.section == SettingsSection::About ? every : usual) {
             win().host->resize(width.window, 700);
             sync();
             // A new size climbs the nested layouts one level per round of events.
@@ -649,6 +655,12 @@ TEST_F(SettingsPageTest, EveryControlFitsTheWidthOfTheWindow) {
                     EXPECT_TRUE(content_rect.contains(QRect(w->mapTo(content, QPoint(0, 0)), w->size()))) << what;
                     const int hint = w->sizeHint().width();
                     EXPECT_GE(w->width(), width.whole ? hint : std::min(hint, block->width())) << what;
+                    // A text narrower than its one line is wrapped within a height that holds it, not elided.
+                    const auto* part = qobject_cast<const Part*>(w);
+                    if (part && !part->text().isEmpty() && w->width() < hint) {
+                        EXPECT_TRUE(w->hasHeightForWidth()) << what << ": its text is cut short";
+                        EXPECT_GE(w->height(), w->heightForWidth(w->width())) << what;
+                    }
                     SettingRow* row = nullptr;
                     for (QWidget* p = w; p && !row; p = p->parentWidget()) row = qobject_cast<SettingRow*>(p);
                     if (!row) continue;  // the links are a row of their own

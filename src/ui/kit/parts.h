@@ -199,6 +199,11 @@ Part* icon_button_sized(const ElementId& id, Icon icon, int button_px, int icon_
                         std::function<void()> on_click, QWidget* parent = nullptr);
 Part* text_button(const ElementId& id, const QString& label, bool primary, std::function<void()> on_click,
                   QWidget* parent = nullptr);
+// The same button, for a place that may give it less than its width (alone in a narrow line of a
+// FlowLayout): its label then wraps over several lines, centred, and the button grows higher
+// instead of cutting the label short.
+Part* wrapping_text_button(const ElementId& id, const QString& label, bool primary, std::function<void()> on_click,
+                           QWidget* parent = nullptr);
 Part* menu_item(const ElementId& id, const QString& label, bool danger, std::function<void()> on_click,
                 QWidget* parent = nullptr);
 Part* section_label(const QString& text, QWidget* parent = nullptr);

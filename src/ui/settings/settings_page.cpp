@@ -317,7 +317,8 @@ QWidget* SettingsPage::build_links() {
     flow->setContentsMargins(0, rem(0.5), 0, rem(0.5));
     for (const AboutLink& link : kAboutLinks) {
         const std::string_view url = link.url;
-        flow->addWidget(text_button(ElementId(std::string(link.id)), qs(link.label), false, [this, url] {
+        // A label wider than a narrow window's line wraps ("Rate korvix on Google" and its stars).
+        flow->addWidget(wrapping_text_button(ElementId(std::string(link.id)), qs(link.label), false, [this, url] {
             if (services_.desktop.open_link) services_.desktop.open_link(url);
         }));
     }
