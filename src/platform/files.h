@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,12 +12,26 @@
 
 namespace korvix::platform {
 
-// Writes a temporary file that replace_file then moves over its target, and forces it to disk.
-// The folder may be shared, so whatever already has the name is removed first (a link or a FIFO
-// itself, never what it leads to) and the file is created new, never through a link: nothing
-// planted there is opened, blocks the call or gets written. Something that takes the name in
-// between fails the write. Only for temporary files: it deletes what is at `path`.
-Result<void> write_temporary_file(const std::filesystem::path& path, std::string_view bytes);
+// Creates the folder and every missing parent; an existing folder is fine. The error is the
+// system's, in UTF-8 (on Windows from the wide system call, not the ANSI code page).
+Result<void> create_folders(const std::filesystem::path& folder);
+
+// Replaces the file at `path` with one that holds `bytes`, in one step: `path` is always either
+// the old file or the whole new one, and the new file and the change of the folder are forced to
+// disk. The new file is written beside `path` under a name of its own for each call (`path`'s
+// name, ".tmp." and 16 hex digits), created new and never through a link, and it is the file
+// written that takes `path`'s name: nothing at, or appearing at, a temporary name is opened,
+// blocks the call, or is moved in its place. Leftovers of earlier calls (that pattern, or the
+// name with ".tmp" alone) are removed first; a failed move leaves the new text in its temporary
+// file. On Windows a virus scanner, an indexer or a backup program may hold `path` open for a
+// moment without delete sharing; the move is then tried again for up to `held_for` (a save at
+// quit would be lost otherwise). A POSIX rename is never held up.
+Result<void> replace_file(const std::filesystem::path& path, std::string_view bytes,
+                          std::chrono::milliseconds held_for = std::chrono::seconds(1));
+
+// Whether `name` (a bare file name) is one replace_file gives, or gave, a temporary file of
+// `path`. Nothing else in the folder is ever taken for a leftover.
+bool is_temporary_name(const std::filesystem::path& name, const std::filesystem::path& path);
 
 // The outcome of reading a whole file that must be a regular one.
 struct FileRead {
@@ -35,17 +50,35 @@ struct FileRead {
 // or a device never blocks the call and is never read.
 FileRead read_regular_file(const std::filesystem::path& path, uint64_t limit);
 
+// Whether `path` itself is a symbolic link (not followed). On Windows a symbolic link is a
+// reparse point with the symbolic-link tag; junctions and other reparse points are not links.
+bool is_symbolic_link(const std::filesystem::path& path);
+
 // Where a write that replaces the file at `path` must land so that a symbolic link there stays a
 // link: the end of the chain of links (a relative target counts from its link's folder), which may
 // not exist yet. `path` itself when it is no link, or when the chain ends at something other than a
-// regular file (replacing the link then is all a save can sensibly do). Fails on a loop.
+// regular file (replacing the link then is all a save can sensibly do). Fails on a loop, and when
+// a name on the way cannot be examined.
 Result<std::filesystem::path> replace_target(const std::filesystem::path& path);
 
-// Moves `from` over `to` in one step (the target is always either the old or the new file) and
-// makes the change of the folder durable. On Windows a virus scanner, an indexer or a backup
-// program may hold `to` open for a moment without delete sharing; the move is then tried again
-// for up to `held_for` (a save at quit would be lost otherwise). A POSIX rename is never held up.
-Result<void> replace_file(const std::filesystem::path& from, const std::filesystem::path& to,
-                          std::chrono::milliseconds held_for = std::chrono::seconds(1));
+// One step along a chain of links: what a name is, without following it.
+struct LinkStep {
+    enum class Kind {
+        Missing,  // nothing has the name
+        Link,     // a symbolic link; `target` is what it holds, relative or absolute
+        Regular,  // a regular file
+        Other,    // a folder, a FIFO, a device
+    };
+    Kind kind = Kind::Missing;
+    std::filesystem::path target;
+};
+Result<LinkStep> examine_name(const std::filesystem::path& path);
+
+#ifdef _WIN32
+// The target a symbolic-link reparse point holds, from the bytes FSCTL_GET_REPARSE_POINT gives:
+// an absolute one as a Win32 path, a relative one as it is. Nothing for another tag or a
+// malformed buffer.
+std::optional<std::filesystem::path> symbolic_link_target(const void* data, size_t size);
+#endif
 
 }  // namespace korvix::platform

@@ -45,9 +45,8 @@ std::string reason(const Error& e) {
     return out.empty() ? e.text() : out;
 }
 
-std::string unreadable_note(const fs::path& path) {
-    return "could not load " + path_to_utf8(path) + ": " + kNotRegular +
-           "; starting from the defaults and leaving it in place";
+std::string unreadable_note(const fs::path& path, const std::string& why = kNotRegular) {
+    return "could not load " + path_to_utf8(path) + ": " + why + "; starting from the defaults and leaving it in place";
 }
 
 // A damaged store is moved aside; when it cannot be moved, its bytes are copied aside.
@@ -58,9 +57,8 @@ bool set_aside(const fs::path& store, const fs::path& broken) {
     // place of the file and lose them; taking the store's name away is all there is to do. (A
     // link at the set-aside name that leads to the regular store is replaced by the move below.)
     if (fs::equivalent(store, broken, ec)) {
-        std::error_code link_ec, file_ec;
-        if (fs::is_symlink(fs::symlink_status(store, link_ec)) ||
-            fs::is_regular_file(fs::symlink_status(broken, file_ec)))
+        const auto at_broken = platform::examine_name(broken);
+        if (platform::is_symbolic_link(store) || (at_broken && at_broken->kind == platform::LinkStep::Kind::Regular))
             return fs::remove(store, ec) && !ec;
     }
     ec.clear();
@@ -70,7 +68,7 @@ bool set_aside(const fs::path& store, const fs::path& broken) {
     if (fs::is_regular_file(store, ec)) {
         // The copy makes a file of its own: a link at the set-aside name is not written through.
         std::error_code link_ec;
-        if (fs::is_symlink(fs::symlink_status(broken, link_ec))) fs::remove(broken, link_ec);
+        if (platform::is_symbolic_link(broken)) fs::remove(broken, link_ec);
         fs::copy_file(store, broken, fs::copy_options::overwrite_existing, ec);
         return !ec;
     }
@@ -93,7 +91,17 @@ LoadedStore load_store() { return load_store_in(data_dir()); }
 LoadedStore load_store_in(const fs::path& dir) {
     LoadedStore out;
     const fs::path store = dir / kStoreFileName;
-    if (present(store)) {
+    // The name may be a link, or a chain of them, that cannot be followed (a loop): that is no
+    // missing store, and every save would fail on it.
+    const auto target = platform::replace_target(store);
+    if (!target) {
+        out.outcome = LoadOutcome::Unreadable;
+        out.note = unreadable_note(store, reason(target.error()));
+        return out;
+    }
+    // A link that leads nowhere yet is no store: the first save makes its file.
+    const auto end = platform::examine_name(*target);
+    if (end && end->kind != platform::LinkStep::Kind::Missing) {
         auto data = read_store_file(store);
         if (data) {
             out.data = std::move(data).value();
@@ -142,9 +150,8 @@ LoadedStore load_store_in(const fs::path& dir) {
 }
 
 Result<void> save_store_in(const fs::path& dir, const StoreData& data) {
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    if (ec) return Error(ec.message()).context("could not create the folder " + path_to_utf8(dir));
+    if (auto r = platform::create_folders(dir); !r)
+        return r.error().context("could not create the folder " + path_to_utf8(dir));
     const std::string text = data.serialize();
     // A store that is a link (into a dotfiles repository, say) stays one: the file at its end is
     // replaced, through a temporary file beside it, so the rename stays within one folder.
@@ -153,13 +160,10 @@ Result<void> save_store_in(const fs::path& dir, const StoreData& data) {
     const fs::path folder = target->parent_path();
     if (!folder.empty() && folder != dir) {
         // A link that leads nowhere yet: its file is made where it points, its folder too.
-        fs::create_directories(folder, ec);
-        if (ec) return Error(ec.message()).context("could not create the folder " + path_to_utf8(folder));
+        if (auto r = platform::create_folders(folder); !r)
+            return r.error().context("could not create the folder " + path_to_utf8(folder));
     }
-    fs::path tmp = *target;
-    tmp += ".tmp";
-    if (auto r = platform::write_temporary_file(tmp, text); !r) return r.error();
-    return platform::replace_file(tmp, *target);
+    return platform::replace_file(*target, text);
 }
 
 Result<void> save_store(const StoreData& data, bool saves_blocked) {

@@ -12,6 +12,7 @@
 namespace korvix {
 
 inline constexpr const char* kStoreFileName = "korvix-native.json";
+// Each save writes a temporary file of its own beside the store: this name, "." and 16 hex digits.
 inline constexpr const char* kStoreTempName = "korvix-native.json.tmp";
 inline constexpr const char* kStoreBrokenName = "korvix-native.json.broken";
 inline constexpr const char* kLegacyStoreName = "korvix.json";
@@ -31,8 +32,9 @@ enum class LoadOutcome {
     SetAside,
     Imported,  // no store; the older edition's file was read
     Defaults,  // nothing usable was found
-    // The store's name leads to something that is not a regular file (a folder, a FIFO, a device):
-    // nothing was read or moved, and the note says so in one line for standard error.
+    // The store's name leads to something that is not a regular file (a folder, a FIFO, a device),
+    // or through links that cannot be followed (a loop): nothing was read or moved, and the note
+    // says so in one line for standard error.
     Unreadable,
 };
 
@@ -51,7 +53,8 @@ struct LoadedStore {
 LoadedStore load_store();
 LoadedStore load_store_in(const std::filesystem::path& dir);
 
-// Writes the whole record: folder, temporary file flushed to disk, rename over the store, folder sync.
+// Writes the whole record: folder, a new temporary file flushed to disk, rename over the store,
+// folder sync.
 Result<void> save_store_in(const std::filesystem::path& dir, const StoreData& data);
 // The same into data_dir(), refused while the load left saves blocked.
 Result<void> save_store(const StoreData& data, bool saves_blocked = false);

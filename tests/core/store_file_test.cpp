@@ -6,12 +6,16 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <future>
 #include <sstream>
+#include <thread>
 
 #include "platform/detached.h"
 #include "state/store_file.h"
@@ -47,7 +51,15 @@ protected:
     fs::path store() const { return dir_ / kStoreFileName; }
     fs::path legacy() const { return dir_ / kLegacyStoreName; }
     fs::path broken() const { return dir_ / kStoreBrokenName; }
-    fs::path temp() const { return dir_ / kStoreTempName; }
+    // What saves leave at temporary names in a folder: the old fixed name and the names of their own.
+    static std::vector<fs::path> temporaries(const fs::path& folder) {
+        std::vector<fs::path> out;
+        std::error_code ec;
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+            if (it->path().filename().string().rfind(kStoreTempName, 0) == 0) out.push_back(it->path());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
 
     fs::path root_, dir_;
 };
@@ -280,7 +292,7 @@ TEST_F(StoreFileTest, SaveCreatesTheFolderAndLeavesNoTemporaryFile) {
     d.paneCwds["p1"] = "/tmp";
     ASSERT_TRUE(save_store_in(dir_ / "deeper", d).ok());
     EXPECT_EQ(read(dir_ / "deeper" / kStoreFileName), d.serialize());
-    EXPECT_FALSE(fs::exists(dir_ / "deeper" / kStoreTempName));
+    EXPECT_TRUE(temporaries(dir_ / "deeper").empty());
     EXPECT_EQ(load_store_in(dir_ / "deeper").data, d);
 }
 
@@ -291,22 +303,75 @@ TEST_F(StoreFileTest, SaveFailuresLeaveTheStoreAndSayWhy) {
     ASSERT_FALSE(r.ok());
     EXPECT_NE(r.error().text().find("could not create the folder"), std::string::npos);
 
-    // A folder at the temporary file's name: the write fails, the store is untouched.
-    write(store(), "{}");
-    fs::create_directories(temp());
-    r = save_store_in(dir_, StoreData{});
-    ASSERT_FALSE(r.ok());
-    EXPECT_NE(r.error().text().find("could not write"), std::string::npos);
-    EXPECT_EQ(read(store()), "{}");
-    fs::remove(temp());
-
     // A folder at the store's name: the rename fails and the new text stays in the temporary file.
-    fs::remove(store());
     fs::create_directories(store() / "x");
-    r = save_store_in(dir_, StoreData{});
+    StoreData d;
+    d.paneCwds["p1"] = "/srv";
+    r = save_store_in(dir_, d);
     ASSERT_FALSE(r.ok());
-    EXPECT_NE(r.error().text().find("could not rename"), std::string::npos);
-    EXPECT_EQ(read(temp()), StoreData{}.serialize());
+    EXPECT_NE(r.error().text().find("could not rename " + (dir_ / kStoreTempName).string() + "."), std::string::npos)
+        << r.error().text();
+    EXPECT_NE(r.error().text().find(" to " + store().string() + ": "), std::string::npos) << r.error().text();
+    auto left = temporaries(dir_);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(read(left[0]), d.serialize());
+    EXPECT_TRUE(fs::is_directory(store() / "x"));
+
+    // Failing again and again, saves leave one such file, not one each.
+    for (int i = 0; i < 3; ++i) ASSERT_FALSE(save_store_in(dir_, StoreData{}).ok());
+    left = temporaries(dir_);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(read(left[0]), StoreData{}.serialize());
+}
+
+// Every save writes a file of its own, under a name nobody can have prepared: whatever sits at the
+// temporary names (the fixed one earlier editions used, or one of the new pattern) blocks nothing,
+// and what can be removed of it is removed.
+TEST_F(StoreFileTest, NothingAtATemporaryNameBlocksASave) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& tmp)> plant;
+        bool stays;  // can a save remove it?
+    };
+    const std::vector<Case> cases = {
+        {"empty folder", [](const fs::path& tmp) { fs::create_directories(tmp); }, true},
+        {"folder with a file", [](const fs::path& tmp) { write(tmp / "inside", "x"); }, true},
+        {"read-only file",
+         [](const fs::path& tmp) {
+             write(tmp, "half a store");
+             fs::permissions(tmp, fs::perms::owner_read);
+         },
+#ifdef _WIN32
+         true},  // Windows does not delete a read-only file
+#else
+         false},  // POSIX removes a name by the folder's rights, not the file's
+#endif
+    };
+    const std::string plain = kStoreTempName;
+    for (const Case& c : cases) {
+        for (const std::string& tmp_name : {plain, plain + ".0123456789abcdef"}) {
+            const std::string name = std::string(c.name) + " at " + tmp_name;
+            fs::remove_all(dir_);
+            write(store(), "{}");
+            c.plant(dir_ / tmp_name);
+            for (int i = 0; i < 3; ++i) {
+                StoreData d;
+                d.paneCwds["p"] = std::to_string(i);
+                const Result<void> r = save_store_in(dir_, d);
+                ASSERT_TRUE(r.ok()) << name << ": " << r.error().text();
+                EXPECT_EQ(read(store()), d.serialize()) << name;
+            }
+            const auto left = temporaries(dir_);
+            if (c.stays) {
+                ASSERT_EQ(left.size(), 1u) << name;
+                EXPECT_EQ(left[0].filename(), tmp_name) << name;
+            } else {
+                EXPECT_TRUE(left.empty()) << name;
+            }
+            std::error_code ec;
+            fs::permissions(dir_ / tmp_name, fs::perms::owner_all, ec);
+        }
+    }
 }
 
 // Paths in notes and errors are UTF-8 text on every system (Windows would narrow them through
@@ -371,10 +436,12 @@ TEST_F(StoreFileTest, SaveThroughALinkKeepsTheLink) {
     EXPECT_EQ(fs::read_symlink(dotfiles), repo);
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(repo)));
     EXPECT_EQ(read(repo), d.serialize());
-    // The temporary file was beside the target, and is gone.
-    EXPECT_FALSE(fs::exists(fs::symlink_status(temp())));
-    EXPECT_FALSE(fs::exists(fs::symlink_status(repo.parent_path() / "korvix-native.json.tmp")));
-    EXPECT_FALSE(fs::exists(fs::symlink_status(dotfiles.parent_path() / "store.json.tmp")));
+    // The temporary file was beside the target, and is gone: each folder holds its one name.
+    for (const fs::path& p : {store(), repo, dotfiles}) {
+        std::vector<fs::path> names;
+        for (const auto& e : fs::directory_iterator(p.parent_path())) names.push_back(e.path());
+        EXPECT_EQ(names, std::vector<fs::path>{p});
+    }
     EXPECT_EQ(load_store_in(dir_).data, d);
 
     // A second save goes the same way.
@@ -392,7 +459,7 @@ TEST_F(StoreFileTest, SaveThroughALinkThatLeadsNowhereMakesItsFile) {
     ASSERT_TRUE(save_store_in(dir_, StoreData{}).ok());
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status(store())));
     EXPECT_EQ(read(target), StoreData{}.serialize());
-    EXPECT_FALSE(fs::exists(fs::symlink_status(target.parent_path() / "korvix-native.json.tmp")));
+    EXPECT_TRUE(temporaries(target.parent_path()).empty());
 }
 
 // A link to something that is not a regular file (the load left it alone) is not written
@@ -409,8 +476,8 @@ TEST_F(StoreFileTest, SaveReplacesALinkToSomethingElse) {
 }
 
 // The temporary file sits beside the store's target, in a folder others may write to. Whatever is
-// found at its name is taken away, never opened: a FIFO would block the save (and the quit) for
-// good, a link would have the save overwrite or create the file it leads to.
+// found at a temporary name is taken away, never opened: a FIFO would block the save (and the
+// quit) for good, a link would have the save overwrite or create the file it leads to.
 TEST_F(StoreFileTest, SaveRemovesWhateverSitsAtTheTemporaryName) {
     struct Case {
         const char* name;
@@ -431,9 +498,13 @@ TEST_F(StoreFileTest, SaveRemovesWhateverSitsAtTheTemporaryName) {
     };
     StoreData d;
     d.paneCwds["p1"] = "/srv";
-    for (const bool linked : {false, true}) {
+    const std::string plain = kStoreTempName;
+    for (const auto& [linked, tmp_name] :
+         {std::pair{false, plain}, std::pair{true, plain}, std::pair{false, plain + ".00000000deadbeef"},
+          std::pair{true, plain + ".00000000deadbeef"}}) {
         for (const Case& c : cases) {
-            const std::string name = std::string(c.name) + (linked ? ", store linked into a shared folder" : "");
+            const std::string name =
+                std::string(c.name) + " at " + tmp_name + (linked ? ", store linked into a shared folder" : "");
             fs::remove_all(dir_);
             fs::remove_all(root_ / "shared");
             write(victim, "someone else's file");
@@ -444,7 +515,7 @@ TEST_F(StoreFileTest, SaveRemovesWhateverSitsAtTheTemporaryName) {
                 write(target, "{}");
                 fs::create_symlink(target, store());
             }
-            const fs::path tmp = target.parent_path() / kStoreTempName;
+            const fs::path tmp = target.parent_path() / tmp_name;
             c.plant(tmp);
 
             auto saved = std::async(std::launch::async, [&] { return save_store_in(dir_, d); });
@@ -462,6 +533,7 @@ TEST_F(StoreFileTest, SaveRemovesWhateverSitsAtTheTemporaryName) {
             EXPECT_EQ(read(target), d.serialize()) << name;
             EXPECT_EQ(fs::is_symlink(fs::symlink_status(store())), linked) << name;
             EXPECT_FALSE(fs::exists(fs::symlink_status(tmp))) << name;
+            EXPECT_TRUE(temporaries(target.parent_path()).empty()) << name;
             EXPECT_EQ(read(victim), "someone else's file") << name;
             EXPECT_FALSE(fs::exists(fs::symlink_status(nowhere))) << name;
             struct stat st {};
@@ -471,17 +543,90 @@ TEST_F(StoreFileTest, SaveRemovesWhateverSitsAtTheTemporaryName) {
     }
 }
 
-// Links in a loop lead nowhere: the save fails and changes nothing.
-TEST_F(StoreFileTest, SaveThroughALoopOfLinksFails) {
-    fs::create_directories(dir_);
+// Links in a loop lead nowhere: the load says so at start-up, as for any store it cannot read,
+// and the save fails; neither changes anything.
+TEST_F(StoreFileTest, ALoopOfLinksIsReportedAtLoadAndFailsTheSave) {
+    write(legacy(), kLegacyText);
     fs::create_symlink("other", store());
     fs::create_symlink(kStoreFileName, dir_ / "other");
+    const LoadedStore l = load_store_in(dir_);
+    EXPECT_EQ(l.outcome, LoadOutcome::Unreadable);
+    EXPECT_EQ(l.data, StoreData{}) << "the older edition's file is not consulted";
+    EXPECT_FALSE(l.saves_blocked);
+    EXPECT_EQ(l.note, "could not load " + store().string() +
+                          ": too many levels of symbolic links; starting from the defaults and leaving it in place");
+
     auto r = save_store_in(dir_, StoreData{});
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error().text(), "could not follow " + store().string() + ": too many levels of symbolic links");
     EXPECT_EQ(fs::read_symlink(store()), "other");
     EXPECT_EQ(fs::read_symlink(dir_ / "other"), kStoreFileName);
-    EXPECT_FALSE(fs::exists(fs::symlink_status(temp())));
+    EXPECT_TRUE(temporaries(dir_).empty());
+    EXPECT_FALSE(fs::exists(fs::symlink_status(broken())));
+}
+
+// Someone who may write to the store's folder keeps swapping links in at every temporary name
+// that appears, between its write and its rename. A save never moves such a link over the store
+// (where the next save would follow it and write into the file it leads to): each save either
+// puts the file it wrote in place, or fails and says so.
+TEST_F(StoreFileTest, LinksSwappedInAtTemporaryNamesNeverTakeTheStoresPlace) {
+    const fs::path victim = root_ / "victim";
+    write(victim, "someone else's file");
+    write(store(), "{}");
+    // Stopped however the test ends, a failed assertion included.
+    struct Swapper {
+        std::atomic<bool> stop{false};
+        std::atomic<int> swaps{0};
+        std::thread thread;
+        void finish() {
+            stop = true;
+            if (thread.joinable()) thread.join();
+        }
+        ~Swapper() { finish(); }
+    } swapper;
+    std::atomic<int>& swaps = swapper.swaps;
+    swapper.thread = std::thread([&] {
+        const fs::path spare = dir_ / "spare-link";
+        while (!swapper.stop) {
+            std::error_code ec;
+            for (fs::directory_iterator it(dir_, ec), end; !ec && it != end; it.increment(ec)) {
+                const fs::path p = it->path();
+                struct stat st {};
+                if (p.filename().string().rfind(kStoreTempName, 0) != 0 || ::lstat(p.c_str(), &st) != 0 ||
+                    !S_ISREG(st.st_mode))
+                    continue;
+                ::unlink(spare.c_str());
+                if (::symlink(victim.c_str(), spare.c_str()) == 0 && ::rename(spare.c_str(), p.c_str()) == 0) ++swaps;
+            }
+        }
+    });
+    int saved = 0, failed = 0;
+    // Usually a second; a loaded machine may take longer to lose the race often enough.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (int i = 0; (i < 40 || swaps < 10) && std::chrono::steady_clock::now() < give_up; ++i) {
+        StoreData d;
+        d.paneCwds["p"] = std::to_string(i);
+        const Result<void> r = save_store_in(dir_, d);
+        ASSERT_FALSE(fs::is_symlink(fs::symlink_status(store()))) << "save " << i << " left a link as the store";
+        ASSERT_EQ(read(victim), "someone else's file") << "save " << i << " wrote through a link";
+        if (r.ok()) {
+            ++saved;
+            ASSERT_EQ(read(store()), d.serialize()) << "save " << i;
+        } else {
+            ++failed;
+            EXPECT_NE(r.error().text().find("temporary file was taken away or replaced"), std::string::npos)
+                << r.error().text();
+        }
+    }
+    swapper.finish();
+    std::printf("%d saves, %d failed, %d links swapped in\n", saved + failed, failed, swaps.load());
+    EXPECT_GT(swaps.load(), 0) << "the race was never run";
+    EXPECT_GT(saved, 0);
+    // Once nobody interferes, the next save puts the store right.
+    ASSERT_TRUE(save_store_in(dir_, StoreData{}).ok());
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(store())));
+    EXPECT_EQ(read(store()), StoreData{}.serialize());
+    EXPECT_EQ(read(victim), "someone else's file");
 }
 
 // A store that is a link (or another hard link) may lead to the very file at the set-aside name.
