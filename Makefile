@@ -10,12 +10,13 @@ PACKAGES := cmake ninja-build g++ pkg-config \
 	xdg-utils fonts-wqy-microhei fonts-noto-color-emoji librsvg2-bin
 
 # The Windows build (everything below the Qt layers, cross-compiled with MinGW-w64, its tests run
-# under Wine): the compilers, Wine, GoogleTest's source, and what building utf8proc and RE2 from
-# Debian's source packages takes (dpkg-source, RE2's table generators and the Unicode data).
+# under Wine): the compilers, Wine, GoogleTest's source, what building utf8proc and RE2 from
+# Debian's source packages takes (dpkg-source, RE2's table generators and the Unicode data), and
+# the locale sources for the test of the system's error texts in Russian.
 WINDOWS_BUILD ?= $(BUILD)-windows
 WINDOWS_PACKAGES := cmake ninja-build pkg-config make \
 	g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine64 \
-	googletest dpkg-dev perl python3 python3-six unicode-data
+	googletest dpkg-dev perl python3 python3-six unicode-data locales
 
 # The Windows program (korvix.exe and a folder to unpack and run): besides the above, Qt's host
 # tools for building Qt for MinGW from Debian's source, rsvg-convert for the icons, zip; a window
