@@ -111,4 +111,63 @@ std::u16string windows_environment_block(const std::vector<std::string>& entries
     return block;
 }
 
+namespace {
+
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+// "C:\..." or "\\server\share\..." (and "\\?\..."): a folder that does not depend on the
+// current folder or the current drive's folder.
+bool is_absolute_folder(std::string_view folder) {
+    if (folder.size() >= 3 && folder[1] == ':' && is_separator(folder[2])) {
+        const char d = static_cast<char>(folder[0] | 0x20);
+        return d >= 'a' && d <= 'z';
+    }
+    return folder.size() >= 3 && is_separator(folder[0]) && is_separator(folder[1]);
+}
+
+std::string in_folder(std::string_view folder, std::string_view file) {
+    std::string out(folder);
+    if (!is_separator(out.back())) out += '\\';
+    out += file;
+    return out;
+}
+
+}  // namespace
+
+std::optional<std::string> resolve_windows_program(std::string_view program, std::string_view system_folder,
+                                                   std::string_view search_path,
+                                                   const std::function<bool(const std::string&)>& is_file) {
+    if (program.empty()) return std::nullopt;
+    if (program.find_first_of("/\\:") != std::string_view::npos) return std::string(program);
+    std::string file(program);
+    if (file.find('.') == std::string::npos) file += ".exe";
+
+    std::string lower = file;
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    std::string system_copy;
+    if (lower == "cmd.exe") system_copy = "cmd.exe";
+    if (lower == "powershell.exe") system_copy = "WindowsPowerShell\\v1.0\\powershell.exe";
+    if (!system_copy.empty() && is_absolute_folder(system_folder)) {
+        std::string candidate = in_folder(system_folder, system_copy);
+        if (is_file(candidate)) return candidate;
+    }
+
+    for (;;) {
+        const size_t semicolon = search_path.find(';');
+        std::string folder;
+        for (char c : search_path.substr(0, semicolon)) {
+            if (c != '"') folder += c;
+        }
+        if (is_absolute_folder(folder)) {
+            std::string candidate = in_folder(folder, file);
+            if (is_file(candidate)) return candidate;
+        }
+        if (semicolon == std::string_view::npos) break;
+        search_path.remove_prefix(semicolon + 1);
+    }
+    return std::nullopt;
+}
+
 }  // namespace korvix::platform

@@ -25,7 +25,9 @@ struct PtySize {
 
 // What to start: the program with its arguments (never run through a shell), the edits of the
 // child's environment (applied to the program's own environment: removals first, then the sets
-// in order) and the working folder (empty = inherit).
+// in order) and the working folder (empty = inherit). A program named without a folder is
+// looked up on the child's PATH; on Windows cmd and powershell come from the system folder,
+// and neither this program's folder nor the current folder is searched.
 struct CommandSpec {
     std::string program;
     std::vector<std::string> args;

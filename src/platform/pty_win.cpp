@@ -14,6 +14,7 @@
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "platform/env.h"
 #include "platform/process.h"
@@ -67,6 +68,30 @@ public:
 private:
     HANDLE h_ = nullptr;
 };
+
+// Where Windows keeps cmd.exe and Windows PowerShell; empty when it cannot be read.
+std::string system_folder() {
+    wchar_t folder[MAX_PATH];
+    const UINT n = GetSystemDirectoryW(folder, MAX_PATH);
+    return n > 0 && n < MAX_PATH ? from_wide(std::wstring_view(folder, n)) : std::string();
+}
+
+// PATH of the child's environment (names compare without case: Windows writes it "Path").
+std::string search_path(const std::vector<std::string>& env) {
+    auto is_path = [](std::string_view name) {
+        return name.size() == 4 && (name[0] | 0x20) == 'p' && (name[1] | 0x20) == 'a' && (name[2] | 0x20) == 't' &&
+               (name[3] | 0x20) == 'h';
+    };
+    for (const auto& entry : env) {
+        if (is_path(environment_entry_name(entry)) && entry.size() > 4) return entry.substr(5);
+    }
+    return {};
+}
+
+bool is_file(const std::string& path) {
+    const DWORD attributes = GetFileAttributesW(to_wide(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
 
 // A console's size in cells; COORD holds signed 16-bit values.
 COORD cells(PtySize size) {
@@ -323,9 +348,16 @@ public:
         auto fail = [&](Error e) { return e.context("could not start " + command.program); };
         if (used_) return fail(Error("the console was already used"));
 
-        std::wstring line = to_wide(windows_command_line(command.program, command.args));
-        std::u16string env16 = windows_environment_block(
-            apply_environment_edits(own_environment(), command.env_remove, command.env_set, true));
+        const std::vector<std::string> child_env =
+            apply_environment_edits(own_environment(), command.env_remove, command.env_set, true);
+        // A bare name is looked up here, never by CreateProcessW's own search; a name with a
+        // folder part goes to CreateProcessW as given.
+        auto program = resolve_windows_program(command.program, system_folder(), search_path(child_env), is_file);
+        if (!program) return fail(Error("not found in the system folder or on the search path"));
+        const bool resolved = *program != command.program;
+        std::wstring application = to_wide(*program);
+        std::wstring line = to_wide(windows_command_line(*program, command.args));
+        std::u16string env16 = windows_environment_block(child_env);
         std::wstring env(env16.begin(), env16.end());
         std::wstring cwd = to_wide(command.cwd);
 
@@ -355,7 +387,7 @@ public:
             if (!UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_PSEUDOCONSOLE, console_->hpc, sizeof(HPCON),
                                            nullptr, nullptr))
                 return fail(win_error("could not attach the console", GetLastError()));
-            if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE,
+            if (!CreateProcessW(resolved ? application.c_str() : nullptr, line.data(), nullptr, nullptr, FALSE,
                                 EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT, env.data(),
                                 cwd.empty() ? nullptr : cwd.c_str(), &si.StartupInfo, &pi))
                 return fail(win_error("could not create the process", GetLastError()));

@@ -98,6 +98,12 @@ TEST(ShellCommand, AddsEachShellsHook) {
         {"C:\\Program Files\\PowerShell\\7\\pwsh.exe", {"-NoLogo", "-NoExit", "-EncodedCommand", ps}, {}, {}},
         {"/usr/bin/pwsh", {"-NoLogo", "-NoExit", "-EncodedCommand", ps}, {}, {}},
         {"CMD.EXE", {}, {{"PROMPT", "$E]9;9;$P$E\\$P$G"}}, {}},
+        // The system shells by the full paths Windows keeps them at.
+        {"C:\\Windows\\system32\\WindowsPowerShell\\v1.0\\powershell.exe",
+         {"-NoLogo", "-NoExit", "-EncodedCommand", ps},
+         {},
+         {}},
+        {"C:\\Windows\\system32\\cmd.exe", {}, {{"PROMPT", "$E]9;9;$P$E\\$P$G"}}, {}},
         {"/bin/bash", {"--rcfile", "/run/user/1000/korvix/bash-init.sh", "-i"}, {}, {}},
         {"zsh", {}, {{"ZDOTDIR", "/run/user/1000/korvix/zsh"}}, {"KORVIX_USER_ZDOTDIR"}},
         {"fish", {"--init-command", fish_init_command()}, {}, {}},

@@ -1,7 +1,9 @@
-// Windows command lines and environment blocks, and environment edits; plain functions tested
-// on every platform.
+// Windows command lines, environment blocks and program look-up, and environment edits; plain
+// functions tested on every platform.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -99,6 +101,69 @@ TEST(WindowsEnvironmentBlock, SortedByNameWithoutCaseAndDoublyTerminated) {
     auto block = windows_environment_block({"zeta=1", "Path=C:\\x", "=C:=C:\\", "ALPHA=2", "alpha_2=3", "path2=4"});
     EXPECT_EQ(block, std::u16string(u"=C:=C:\\\0ALPHA=2\0alpha_2=3\0Path=C:\\x\0path2=4\0zeta=1\0\0", 52));
     EXPECT_EQ(windows_environment_block({}), std::u16string(u"\0\0", 2));
+}
+
+// A machine where a careless search finds programs: in the current folder (which CreateProcessW
+// tries first), under relative PATH entries (which name it or folders below it), and copies of
+// the system shells on PATH.
+TEST(WindowsProgramLookup, BareNamesComeFromTheSystemFolderOrAbsolutePathFolders) {
+    const std::set<std::string> files = {
+        "C:\\Windows\\system32\\cmd.exe",
+        "C:\\Windows\\system32\\WindowsPowerShell\\v1.0\\powershell.exe",
+        "C:\\Users\\j\\bin\\cmd.exe",
+        "C:\\Users\\j\\bin\\powershell.exe",
+        "C:\\Program Files\\PowerShell\\7\\pwsh.exe",
+        "D:\\tools\\nu.exe",
+        "D:\\tools\\python3.11",
+        "\\\\server\\share\\fish.exe",
+        // What a relative entry would find, as it names the current folder or a folder under it.
+        ".\\nu.exe",
+        "nu.exe",
+        "bin\\nu.exe",
+        "C:nu.exe",
+        "\\nu.exe",
+        ".\\zsh.exe",
+        "zsh.exe",
+    };
+    auto is_file = [&](const std::string& p) { return files.count(p) > 0; };
+    const std::string path =
+        ".;;bin;C:;\\;C:\\Users\\j\\bin;\"C:\\Program Files\\PowerShell\\7\";D:\\tools\\;\\\\server\\share";
+    const std::string sys = "C:\\Windows\\system32";
+    const std::string ps = "C:\\Windows\\system32\\WindowsPowerShell\\v1.0\\powershell.exe";
+    const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
+        {"powershell.exe", ps},
+        {"PowerShell.EXE", ps},
+        {"powershell", ps},
+        {"cmd.exe", "C:\\Windows\\system32\\cmd.exe"},
+        {"CMD", "C:\\Windows\\system32\\cmd.exe"},
+        {"pwsh", "C:\\Program Files\\PowerShell\\7\\pwsh.exe"},  // a quoted entry
+        {"nu", "D:\\tools\\nu.exe"},                             // not in the relative entries first
+        {"fish.exe", "\\\\server\\share\\fish.exe"},
+        {"python3.11", "D:\\tools\\python3.11"},  // an extension already: no ".exe"
+        {"zsh", std::nullopt},                    // only in the current folder
+        {"korvix-missing", std::nullopt},
+        {"", std::nullopt},
+        // A folder part: as given, whatever exists.
+        {"tools\\sh.exe", "tools\\sh.exe"},
+        {".\\cmd.exe", ".\\cmd.exe"},
+        {"C:cmd.exe", "C:cmd.exe"},
+        {"D:/tools/nu.exe", "D:/tools/nu.exe"},
+    };
+    for (const auto& [name, expected] : cases)
+        EXPECT_EQ(resolve_windows_program(name, sys, path, is_file), expected) << name;
+}
+
+TEST(WindowsProgramLookup, SystemShellsMissingFromTheSystemFolderAreSearchedOnPath) {
+    const std::set<std::string> files = {"C:\\Users\\j\\bin\\cmd.exe", "C:\\Users\\j\\bin\\powershell.exe",
+                                         "system32\\cmd.exe", "system32\\WindowsPowerShell\\v1.0\\powershell.exe"};
+    auto is_file = [&](const std::string& p) { return files.count(p) > 0; };
+    // Missing there, unknown, or a relative folder (which is never trusted).
+    for (const std::string sys : {"C:\\Windows\\system32", "C:\\Windows\\system32\\", "", "system32"}) {
+        EXPECT_EQ(resolve_windows_program("cmd", sys, "C:\\Users\\j\\bin", is_file), "C:\\Users\\j\\bin\\cmd.exe");
+        EXPECT_EQ(resolve_windows_program("powershell.exe", sys, "C:\\Users\\j\\bin", is_file),
+                  "C:\\Users\\j\\bin\\powershell.exe");
+    }
+    EXPECT_EQ(resolve_windows_program("cmd", "C:\\Windows\\system32", "", is_file), std::nullopt);
 }
 
 TEST(EnvironmentEdits, RemoveThenSetInOrder) {

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/env.h"
 #include "platform/pty.h"
 #include "platform/pty_stream.h"
 #include "pty_harness.h"
@@ -54,6 +55,11 @@ std::string narrow(const std::wstring& w) {
     return out;
 }
 
+std::string lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
 std::wstring own_path() {
     std::wstring path(32768, L'\0');
     path.resize(GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())));
@@ -82,7 +88,8 @@ std::string env_hex(const wchar_t* name) {
 }
 
 // The helper's jobs, chosen by the variable's value:
-//   args        reports its arguments, folder and test variables in hex, then ends with 3
+//   args        reports its arguments, folder, test variables and own file in hex, then ends
+//               with 3
 //   size        reports the console's size at the start and whenever it changes
 //   echo        answers every line typed with "GOT:" and the line; "quit" ends it with 5
 //   sleep       says READY and waits
@@ -104,6 +111,7 @@ int helper(const std::wstring& job) {
         wchar_t folder[MAX_PATH];
         DWORD n = GetCurrentDirectoryW(MAX_PATH, folder);
         say(out, "D:" + hex(narrow(std::wstring(folder, n))));
+        say(out, "M:" + hex(lower(narrow(own_path()))));
         say(out, "R:" + env_hex(L"KORVIX_TEST_REMOVED"));
         say(out, "P:" + env_hex(L"KORVIX_TEST_REPLACED"));
         say(out, "N:" + env_hex(L"KORVIX_TEST_NEW"));
@@ -415,6 +423,68 @@ TEST(WinPty, DroppingBlockedReaderAndWriterReturns) {
     r->child->kill();  // lets a stuck reader or writer go, so the thread can be joined
     dropper.join();
     EXPECT_TRUE(returned) << "a blocked read or write was not cancelled";
+}
+
+// A bare name is never looked for in the current folder (nor in this program's): cmd.exe comes
+// from the system folder and other names from PATH, though copies of the test program wait
+// under those names in the current folder.
+TEST(WinPty, BareNamesAreNotSearchedInTheCurrentFolder) {
+    testing::WinTempDir here("pty-current"), there("pty-path");
+    for (const auto& [folder, name] : {std::pair{&here, "cmd.exe"}, std::pair{&here, "powershell.exe"},
+                                       std::pair{&here, "korvix-probe.exe"}, std::pair{&there, "korvix-probe.exe"}})
+        std::filesystem::copy_file(own_path(), folder->path / name);
+    const auto back = std::filesystem::current_path();
+    std::filesystem::current_path(here.path);
+    struct Back {
+        std::filesystem::path to;
+        ~Back() { std::filesystem::current_path(to); }
+    } back_at_end{back};
+    const std::string path = environment_text("PATH").value_or("");
+
+    wchar_t system[MAX_PATH];
+    const std::string system_folder = narrow(std::wstring(system, GetSystemDirectoryW(system, MAX_PATH)));
+    // The file a process was started from (asked while its handle is open, so also after its end).
+    auto image_of = [](ChildProcess& child) {
+        HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(child.id()));
+        wchar_t image[4 * MAX_PATH];
+        DWORD n = 4 * MAX_PATH;
+        const bool ok = h && QueryFullProcessImageNameW(h, 0, image, &n);
+        if (h) CloseHandle(h);
+        return ok ? lower(narrow(std::wstring(image, n))) : std::string("(unknown)");
+    };
+
+    // The copies would report their arguments and end with 3.
+    CommandSpec system_shell = cmd("exit 42");
+    system_shell.set_env("KORVIX_PTY_HELPER", "args");
+    auto shell = run(system_shell);
+    ASSERT_TRUE(shell.ok()) << shell.error().text();
+    EXPECT_EQ(shell->child->wait_for(deadline), 42) << shell->text;
+    EXPECT_EQ(image_of(*shell->child), lower(system_folder + "\\cmd.exe"));
+    EXPECT_TRUE(shell->wait_end());
+
+    CommandSpec powershell{"PowerShell", {"-NoLogo", "-Command", "exit 42"}, {}, {}, {}};
+    powershell.set_env("KORVIX_PTY_HELPER", "args");
+    auto ps = run(powershell);
+    ASSERT_TRUE(ps.ok()) << ps.error().text();
+    EXPECT_EQ(image_of(*ps->child), lower(system_folder + "\\WindowsPowerShell\\v1.0\\powershell.exe"));
+    ps->child->kill();
+
+    CommandSpec probe{"korvix-probe", {}, {}, {}, {}};  // ".exe" is added, as Windows does
+    probe.set_env("KORVIX_PTY_HELPER", "args");
+    probe.set_env("PATH", narrow(there.path.wstring()) + ";" + path);
+    auto on_path = run(probe, {40, 200});
+    ASSERT_TRUE(on_path.ok()) << on_path.error().text();
+    ASSERT_TRUE(on_path->wait_for("DONE")) << on_path->text;
+    EXPECT_NE(find_report(on_path->text, "M:" + hex(lower(narrow((there.path / "korvix-probe.exe").wstring())))),
+              std::string::npos)
+        << on_path->text;
+    EXPECT_EQ(on_path->child->wait_for(deadline), 3);
+
+    probe.set_env("PATH", path);
+    auto nowhere = run(probe);
+    ASSERT_FALSE(nowhere.ok()) << "started the copy in the current folder";
+    EXPECT_EQ(nowhere.error().text(),
+              "could not start korvix-probe: not found in the system folder or on the search path");
 }
 
 TEST(WinPty, StartProblemsAreReportedAsErrors) {

@@ -128,6 +128,7 @@ TEST(InputDropQuoting, ShellKindFromProgram) {
         {"cmd", ShellKind::Cmd},
         {"C:\\Windows\\System32\\CMD.EXE", ShellKind::Cmd},
         {"powershell.exe", ShellKind::PowerShell},
+        {"C:\\Windows\\system32\\WindowsPowerShell\\v1.0\\powershell.exe", ShellKind::PowerShell},
         {"C:\\Program Files\\PowerShell\\7\\pwsh.exe", ShellKind::PowerShell},
         {"/usr/bin/pwsh", ShellKind::PowerShell},
         {"bash", ShellKind::PosixAnsiC},
