@@ -144,6 +144,13 @@ struct Console {
     // return from the close, and Wine keeps it open now and then. From here on readers end once
     // the output has been quiet for a while, whatever the close does.
     Handle ended;
+    // Set once closing has returned. Until then the console may still write, and on the systems
+    // whose close waits for that output to be read, a full pipe nobody reads keeps it waiting:
+    // a reader that ended first leaves a drain behind (drain_after_end).
+    Handle closed;
+    // Set when the master goes: our ends of the pipes are closed, which lets the close go on
+    // just as well (writes to a pipe with no reader fail at once).
+    Handle released;
 
     void close_later(const std::shared_ptr<Console>& self) {
         try {
@@ -160,6 +167,7 @@ struct Console {
         }
         if (!h) return;
         console_closer.load()(h);
+        SetEvent(closed.get());
         SetEvent(ended.get());
     }
     Result<void> resize(PtySize size) {
@@ -219,13 +227,40 @@ struct Transfer {
     }
 };
 
+// Reads and drops what the console writes after a reader has ended, until closing the console
+// has returned, the pipe breaks or the master goes. The pane has had its end by then; this only
+// keeps the pipe from filling up while the close may be waiting for it.
+void drain_after_end(Handle pipe, const std::shared_ptr<Console>& console) {
+    auto io = make_event(true);
+    if (!io) return;
+    try {
+        std::thread([pipe = std::move(pipe), io = std::move(*io), console] {
+            std::vector<char> sink(65536);
+            HANDLE events[3] = {io.get(), console->closed.get(), console->released.get()};
+            while (WaitForMultipleObjects(2, events + 1, FALSE, 0) == WAIT_TIMEOUT) {
+                Transfer t(pipe.get(), io.get());
+                if (!ReadFile(pipe.get(), sink.data(), static_cast<DWORD>(sink.size()), nullptr, &t.ov)) {
+                    if (GetLastError() != ERROR_IO_PENDING) return;
+                    if (WaitForMultipleObjects(3, events, FALSE, INFINITE) != WAIT_OBJECT_0) {
+                        t.abandon();
+                        return;
+                    }
+                }
+                DWORD got = 0;
+                if (!GetOverlappedResult(pipe.get(), &t.ov, &got, FALSE)) return;
+            }
+        }).detach();
+    } catch (const std::system_error&) {
+    }
+}
+
 class WinReader final : public PtyReader {
 public:
     WinReader(Handle pipe, std::shared_ptr<Console> console, Handle io, Handle cancel)
         : pipe_(std::move(pipe)), console_(std::move(console)), io_(std::move(io)), cancel_(std::move(cancel)) {}
 
     Result<size_t> read(char* buffer, size_t capacity) override {
-        if (capacity == 0) return size_t{0};
+        if (capacity == 0 || !pipe_) return size_t{0};
         const auto size = static_cast<DWORD>(capacity > 65536 ? 65536 : capacity);
         for (;;) {
             if (WaitForSingleObject(cancel_.get(), 0) == WAIT_OBJECT_0) return size_t{0};
@@ -235,7 +270,14 @@ public:
                 const DWORD err = GetLastError();
                 if (err == ERROR_BROKEN_PIPE || err == ERROR_PIPE_NOT_CONNECTED) return size_t{0};
                 if (err != ERROR_IO_PENDING) return win_error("could not read the console", err);
-                if (!wait()) return size_t{t.abandon()};  // cancelled, or quiet after the end
+                const Wait w = wait();
+                if (w != Wait::done) {
+                    if (const DWORD moved = t.abandon()) return size_t{moved};
+                    // Quiet after the end: the pane ends now, the pipe is still read until the
+                    // console is closed. After a cancel the owner is going and closes our ends.
+                    if (w == Wait::quiet) drain_after_end(std::move(pipe_), console_);
+                    return size_t{0};
+                }
             }
             if (!GetOverlappedResult(pipe_.get(), &t.ov, &got, FALSE)) {
                 const DWORD err = GetLastError();
@@ -249,17 +291,18 @@ public:
     void cancel() override { SetEvent(cancel_.get()); }
 
 private:
-    // Whether the transfer completed; false after a cancel, or when the shell has ended and
-    // nothing came for a while. Output that keeps coming is still read: the console's close
-    // waits for it to be drained.
-    bool wait() {
+    enum class Wait { done, cancelled, quiet };
+    // Until the transfer completes, the owner cancels, or the shell has ended and nothing came
+    // for a while. Output that keeps coming is still read: the console's close waits for it to
+    // be drained.
+    Wait wait() {
         HANDLE events[3] = {io_.get(), cancel_.get(), console_->ended.get()};
         DWORD r = WaitForMultipleObjects(ended_ ? 2 : 3, events, FALSE, ended_ ? quiet_after_end_ms : INFINITE);
         if (r == WAIT_OBJECT_0 + 2) {
             ended_ = true;
             r = WaitForMultipleObjects(2, events, FALSE, quiet_after_end_ms);
         }
-        return r == WAIT_OBJECT_0;
+        return r == WAIT_OBJECT_0 ? Wait::done : r == WAIT_OBJECT_0 + 1 ? Wait::cancelled : Wait::quiet;
     }
 
     Handle pipe_;
@@ -306,9 +349,11 @@ public:
         : console_(std::move(console)), input_(std::move(input)), output_(std::move(output)) {}
     ~WinMaster() override {
         // Our pipe ends go first: closing the console waits until its last output was read or
-        // the pipe is broken, and once every reader is gone nobody would read it.
+        // the pipe is broken, and once every reader is gone nobody would read it. A drain still
+        // reading lets go of its end too.
         input_.reset();
         output_.reset();
+        SetEvent(console_->released.get());
         console_->close_later(console_);
     }
 
@@ -435,9 +480,15 @@ Result<PtyPair> open_pty(PtySize size) {
     if (!output) return fail(output.error());
     auto ended = make_event(true);
     if (!ended) return fail(ended.error());
+    auto closed = make_event(true);
+    if (!closed) return fail(closed.error());
+    auto released = make_event(true);
+    if (!released) return fail(released.error());
 
     auto console = std::make_shared<Console>();
     console->ended = std::move(*ended);
+    console->closed = std::move(*closed);
+    console->released = std::move(*released);
     HRESULT hr = CreatePseudoConsole(cells(size), input->theirs.get(), output->theirs.get(), 0, &console->hpc);
     if (FAILED(hr)) {
         console->hpc = nullptr;

@@ -98,6 +98,10 @@ std::string env_hex(const wchar_t* name) {
 //   trickle     says TICK0, then ten more ticks 300 ms apart, then TRICKLED
 //   leave       starts a trickling copy of itself in the same console, waits for its first
 //               tick and ends with 8
+//   flood       waits until the event named by KORVIX_PTY_GO is set, then writes 3000 lines
+//               (several times what the console's pipe holds) and ends with 9
+//   abandon     starts a flooding copy of itself in the same console, waits until the copy is
+//               on the console, says STARTED and the copy's id, and ends with 7
 // Every job ends by itself after a few minutes, so nothing outlives a broken test for long.
 int helper(const std::wstring& job) {
     HANDLE out = open_console(L"CONOUT$");
@@ -179,11 +183,20 @@ int helper(const std::wstring& job) {
         say(out, "TRICKLED");
         return 0;
     }
-    if (job == L"background" || job == L"leave") {
-        const bool background = job == L"background";
+    if (job == L"flood") {
+        tell_ready();
+        wchar_t go[64];
+        const DWORD n = GetEnvironmentVariableW(L"KORVIX_PTY_GO", go, 64);
+        HANDLE event = n > 0 && n < 64 ? OpenEventW(SYNCHRONIZE, FALSE, go) : nullptr;
+        if (!event || WaitForSingleObject(event, life_ms) != WAIT_OBJECT_0) return 95;
+        for (int i = 0; i < 3000; ++i) say(out, "FLOOD" + std::to_string(i) + std::string(70, '-'));
+        return 9;
+    }
+    if (job == L"background" || job == L"leave" || job == L"abandon") {
+        const bool leave = job == L"leave";
         const std::wstring ready = L"korvix-pty-ready-" + std::to_wstring(GetCurrentProcessId());
         HANDLE event = CreateEventW(nullptr, TRUE, FALSE, ready.c_str());
-        SetEnvironmentVariableW(L"KORVIX_PTY_HELPER", background ? L"sleep" : L"trickle");
+        SetEnvironmentVariableW(L"KORVIX_PTY_HELPER", job == L"background" ? L"sleep" : leave ? L"trickle" : L"flood");
         SetEnvironmentVariableW(L"KORVIX_PTY_READY", ready.c_str());
         std::wstring line = L"\"" + own_path() + L"\"";
         STARTUPINFOW si{};
@@ -194,7 +207,7 @@ int helper(const std::wstring& job) {
         CloseHandle(pi.hThread);
         CloseHandle(pi.hProcess);
         if (WaitForSingleObject(event, life_ms) != WAIT_OBJECT_0) return 94;
-        if (!background) return 8;
+        if (leave) return 8;
         say(out, "STARTED=" + std::to_string(pi.dwProcessId) + ".");
         return 7;
     }
@@ -393,6 +406,58 @@ TEST(WinPty, EndComesThoughClosingTheConsoleNeverReturns) {
     EXPECT_TRUE(r->wait_end()) << "no end while closing the console hangs\n" << r->text;
     EXPECT_EQ(closing.load(), 1) << "the console was not being closed";
     EXPECT_NE(r->text.find("TRICKLED"), std::string::npos) << "output after the shell's end was lost\n" << r->text;
+}
+
+// Until the close returns, the console may still write (a program left on it, the last frame),
+// and on the systems whose close waits for that output to be read it never returns while the
+// pipe is full and unread. So the pipe is read, and what comes is dropped, after the end that
+// the quiet wait brought; the end itself still comes while the close is running.
+TEST(WinPty, OutputWhileTheConsoleClosesIsReadAfterTheEnd) {
+    static HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    static std::atomic<bool> closed{false};
+    ASSERT_NE(release, nullptr);
+    ResetEvent(release);
+    closed = false;
+    set_console_closer_for_tests([](HPCON h) {
+        WaitForSingleObject(release, INFINITE);
+        ClosePseudoConsole(h);
+        closed = true;
+    });
+    struct Release {
+        ~Release() {
+            SetEvent(release);
+            set_console_closer_for_tests(nullptr);
+        }
+    } release_at_end;
+
+    const std::wstring go_name = L"korvix-pty-go-" + std::to_wstring(GetCurrentProcessId());
+    HANDLE go = CreateEventW(nullptr, TRUE, FALSE, go_name.c_str());
+    ASSERT_NE(go, nullptr);
+    CommandSpec c = helper_command("abandon");
+    c.set_env("KORVIX_PTY_GO", narrow(go_name));
+    auto r = run(c);
+    ASSERT_TRUE(r.ok()) << r.error().text();
+    ASSERT_TRUE(r->wait_for("STARTED=")) << r->text;
+    ASSERT_TRUE(r->wait_for(".", r->text.find("STARTED="))) << r->text;
+    const DWORD pid = static_cast<DWORD>(std::stoul(r->text.substr(r->text.find("STARTED=") + 8)));
+    HANDLE flood = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE, FALSE, pid);
+    ASSERT_NE(flood, nullptr);
+    EXPECT_EQ(r->child->wait_for(deadline), 7);
+    EXPECT_TRUE(r->wait_end()) << "no end while the console is being closed\n" << r->text;
+
+    // The pane has its end; its console and reader are still there, as until the view goes.
+    SetEvent(go);
+    const bool flooded = WaitForSingleObject(flood, static_cast<DWORD>(deadline / 1ms)) == WAIT_OBJECT_0;
+    DWORD code = 0;
+    GetExitCodeProcess(flood, &code);
+    EXPECT_TRUE(flooded && code == 9) << "writing to the console blocked: its output was left unread (code " << code
+                                      << ")";
+    EXPECT_EQ(r->text.find("FLOOD"), std::string::npos) << "output after the end reached the pane";
+    SetEvent(release);
+    EXPECT_TRUE(eventually([] { return closed.load(); })) << "closing the console did not return";
+    TerminateProcess(flood, 1);
+    CloseHandle(flood);
+    CloseHandle(go);
 }
 
 TEST(WinPty, DroppingTheChildHandleKillsTheProgram) {
