@@ -144,10 +144,17 @@ pane_painted() {
     (($(colour_pixels "$KORVIX_WIN_SHOTS/$1.png" "$2") > 1000))
 }
 
+# Activates the first window and waits until it stays active: a window that maps meanwhile (the
+# second one at a start) may take the focus a moment after it was given.
 focus_main() {
-    local id
+    local id try
     id=$(main_window)
-    xdotool windowactivate --sync "$id" 2>/dev/null || xdotool windowfocus --sync "$id"
+    for try in 1 2 3 4 5 6; do
+        xdotool windowactivate --sync "$id" 2>/dev/null || xdotool windowfocus --sync "$id"
+        sleep 0.5
+        [[ "$(xdotool getactivewindow 2>/dev/null)" == "$id" ]] && return 0
+    done
+    fail "the first window does not keep the focus"
 }
 
 # A pane with the stand-in: Ctrl+Shift+T in the first window.
@@ -179,6 +186,8 @@ wait_for 10 grep -q "^$first key vk=0x41 char=0x0001 state=0x0008$" "$shell_log"
 xdotool key --clearmodifiers ctrl+alt+n
 wait_for 30 is 2 main_windows || fail "Ctrl+Alt+N in a terminal opened no window"
 wait_for 30 at_least 2 started || fail "the new window's pane started no shell"
+# Saved 400 ms after the change: the count below starts from the store with both panes.
+wait_for 10 is 2 panes_stored || fail "the new window's pane was not saved"
 focus_main
 xdotool type --delay 40 'z'
 wait_for 10 grep -q "^$first key vk=0x5a char=0x007a" "$shell_log" || fail "z did not reach the first shell"
@@ -212,6 +221,8 @@ grep -q '"theme": "system"' "$store" || fail "the appearance setting is no longe
 appearance 1
 start_exe
 wait_for 60 has_main_window || fail "the main window did not open with the light appearance"
+# The second window comes back too, and may take the focus when it maps.
+wait_for 60 is 2 main_windows || fail "the second window did not open again"
 focus_main
 xdotool key --clearmodifiers ctrl+shift+t
 wait_for 30 pane_painted windows-pane-light '#8A5CDD' ||
