@@ -116,16 +116,21 @@ type_line() {
 # shell_count_is N: the program has N child processes, its shells.
 shell_count_is() { [[ "$(pgrep -P "$pid" -c || true)" -eq "$1" ]]; }
 
-# resources_menu KEYS: opens the first menu of the "Workspace 1" window's bar with a click at its
-# left end, goes right to the Resources menu, presses KEYS (if any) in it, then Return.
-resources_menu() {
+# open_first_menu WINDOW-TITLE: opens the first menu of the window's bar with a click at its left end.
+open_first_menu() {
     local id X Y WIDTH HEIGHT SCREEN WINDOW
-    id=$(window_named "Workspace 1")
-    [[ -n "$id" ]] || fail "no main window for the menu"
+    id=$(window_named "$1")
+    [[ -n "$id" ]] || fail "no window titled '$1' for the menu"
     eval "$(xdotool getwindowgeometry --shell "$id")"
     xdotool windowfocus --sync "$id"
     # No --sync: it waits for a motion that never comes when the pointer is there already.
     xdotool mousemove $((X + 16)) $((Y + 10)) sleep 0.2 click 1
+}
+
+# resources_menu KEYS: opens the first menu of the "Workspace 1" window's bar, goes right to the
+# Resources menu, presses KEYS (if any) in it, then Return.
+resources_menu() {
+    open_first_menu "Workspace 1"
     sleep 0.5
     xdotool key Right Right
     sleep 0.3

@@ -22,15 +22,10 @@ press() {
 
 count() { grep -c -- "$1" "$store" || true; }
 
-# menu_then_escape WINDOW-TITLE: opens the window's first menu with a click on its title and closes
-# it with Escape, which leaves the keyboard focus on the menu bar.
+# menu_then_escape WINDOW-TITLE: opens the window's first menu and closes it with Escape, which
+# leaves the keyboard focus on the menu bar.
 menu_then_escape() {
-    local id X Y WIDTH HEIGHT SCREEN WINDOW
-    id=$(window_named "$1")
-    [[ -n "$id" ]] || fail "no window titled '$1' for the menu"
-    eval "$(xdotool getwindowgeometry --shell "$id")"
-    xdotool windowfocus --sync "$id"
-    xdotool mousemove $((X + 16)) $((Y + 10)) sleep 0.2 click 1
+    open_first_menu "$1"
     sleep 0.4
     xdotool key Escape
     sleep 0.2
