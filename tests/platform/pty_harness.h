@@ -11,6 +11,9 @@
 
 #include "platform/pty.h"
 #include "platform/pty_stream.h"
+#ifdef _WIN32
+#include "platform/process_win_text.h"
+#endif
 
 namespace korvix::platform::pty_harness {
 
@@ -67,6 +70,16 @@ inline Result<Running> run(CommandSpec cmd, PtySize size = {24, 80},
     auto pty = open_pty(size);
     if (!pty) return pty.error();
     auto child = pty->slave->spawn(cmd);
+#ifdef _WIN32
+    // Wine now and then fails a start on a new console with an internal error (seen once in
+    // dozens of runs, never on the same start twice); that says nothing about the code tested.
+    const std::string internal_error = ": " + win_error_text(ERROR_INTERNAL_ERROR);
+    for (int again = 0; !child && again < 2 && child.error().text().ends_with(internal_error); ++again) {
+        pty = open_pty(size);
+        if (!pty) return pty.error();
+        child = pty->slave->spawn(cmd);
+    }
+#endif
     if (!child) return child.error();
     pty->slave.reset();
     Running r;
