@@ -29,4 +29,15 @@ if [ ! -f "$prefix/.korvix-ready" ]; then
 fi
 
 # Windows programs end their lines with CR LF; the build's readers (test discovery) expect LF.
-"$wine" "$@" | tr -d '\r'
+# Now and then Wine fails a start before the program runs: it exits non-zero having printed
+# nothing, where every program here prints at least its first line. Once more then.
+out=$(mktemp)
+trap 'rm -f "$out"' EXIT
+status=0
+"$wine" "$@" | tee "$out" | tr -d '\r' || status=$?
+if [ "$status" -ne 0 ] && [ ! -s "$out" ]; then
+    echo "wine.sh: the program ended with status $status before printing anything; starting it again" >&2
+    status=0
+    "$wine" "$@" | tr -d '\r' || status=$?
+fi
+exit "$status"
