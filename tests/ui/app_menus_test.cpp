@@ -63,17 +63,12 @@ protected:
         // Real terminal views without shells, which claim keys as the program's own do.
         o.start_terminal = [](const TerminalSettings&, const Theme&, const std::string&, const std::string&,
                               std::function<void()>) -> Result<std::unique_ptr<TerminalSession>> {
-            session::TerminalConfig config;
-            config.font_family = "DejaVu Sans Mono";
-            auto* view = new TerminalView(config, nullptr, [](std::string_view) {});
+            auto* view = shell_less_view([](std::string_view) {});
             view->set_reserved_keys([](const QKeyEvent& key) { return is_key_binding(key); });
-            return std::unique_ptr<TerminalSession>(std::make_unique<ViewTerminalSession>(nullptr, view));
+            return view_session(view);
         };
-        start(std::move(o));
-        ASSERT_TRUE(window("main"));
-        window("main")->resize(1280, 800);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window("main")));
-        settle();
+        start_shown(std::move(o));
+        if (HasFatalFailure()) return;
         // Every trigger of a command's actions: the binding's own and the windows' menu items.
         for (QObject* owner : {static_cast<QObject*>(program.get()), static_cast<QObject*>(window("main"))}) {
             for (QAction* a : owner->findChildren<QAction*>()) {

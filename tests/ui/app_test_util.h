@@ -6,13 +6,16 @@
 #include <QApplication>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "state/store_file.h"
+#include "terminal/view/view.h"
 #include "ui/app_program.h"
+#include "ui/terminal_launcher.h"
 
 namespace korvix::uitest {
 
@@ -67,6 +70,17 @@ inline Workspace workspace(std::string id, std::string name, std::string window,
     ws.panes = std::move(panes);
     if (!ws.panes.empty()) ws.activePaneId = ws.panes.front().id;
     return ws;
+}
+
+// A real terminal view with no shell behind it: what it would write goes to `write`.
+inline TerminalView* shell_less_view(std::function<void(std::string_view)> write) {
+    session::TerminalConfig config;
+    config.font_family = "DejaVu Sans Mono";
+    return new TerminalView(config, nullptr, std::move(write));
+}
+
+inline std::unique_ptr<TerminalSession> view_session(TerminalView* view) {
+    return std::make_unique<ViewTerminalSession>(nullptr, view);
 }
 
 class ProgramTest : public ::testing::Test {
@@ -126,6 +140,15 @@ protected:
         return *program;
     }
     Program& start() { return start(options()); }
+
+    // Starts the program and shows its main window at a desktop size.
+    void start_shown(ProgramOptions o) {
+        start(std::move(o));
+        ASSERT_TRUE(window("main"));
+        window("main")->resize(1280, 800);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window("main")));
+        settle();
+    }
 
     // Runs the queued refreshes, the deferred deletions and what they queued.
     void settle() {

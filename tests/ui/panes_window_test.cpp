@@ -37,18 +37,12 @@ public:
         o.start_terminal = [started, typed](const TerminalSettings&, const Theme&, const std::string&,
                                             const std::string& pane,
                                             std::function<void()>) -> Result<std::unique_ptr<TerminalSession>> {
-            session::TerminalConfig config;
-            config.font_family = "DejaVu Sans Mono";
-            auto* view =
-                new TerminalView(config, nullptr, [typed, pane](std::string_view bytes) { (*typed)[pane] += bytes; });
+            auto* view = shell_less_view([typed, pane](std::string_view bytes) { (*typed)[pane] += bytes; });
             (*started)[pane].push_back(view);
-            return std::unique_ptr<TerminalSession>(std::make_unique<ViewTerminalSession>(nullptr, view));
+            return view_session(view);
         };
-        start(std::move(o));
-        ASSERT_TRUE(window("main"));
-        window("main")->resize(1280, 800);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window("main")));
-        settle();
+        start_shown(std::move(o));
+        if (HasFatalFailure()) return;
     }
 
     Root* root() const { return window("main")->root(); }
