@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QString>
 
+#include "platform/process.h"
 #include "ui/app_program.h"
 #include "ui/kit/parts.h"
 #include "ui/qt_messages.h"
@@ -10,6 +11,9 @@
 #include "updater/http.h"
 
 int main(int argc, char** argv) {
+    // Before any thread: a save past `ulimit -f` or a write to a closed pipe must fail with its
+    // line, not end the program with the session unsaved.
+    korvix::platform::ignore_write_failure_signals();
     // The network library's global set-up must precede every thread.
     korvix::updater::init_network();
     korvix::install_qt_message_handler();

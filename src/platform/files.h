@@ -20,11 +20,13 @@ Result<void> create_folders(const std::filesystem::path& folder);
 // the old file or the whole new one, and the new file and the change of the folder are forced to
 // disk. The new file is written beside `path` under a name of its own for each call (`path`'s
 // name, ".tmp." and 16 hex digits), created new and never through a link, and it is the file
-// written that takes `path`'s name: nothing at, or appearing at, a temporary name is opened,
-// blocks the call, or is moved in its place. Leftovers of earlier calls (that pattern, or the
-// name with ".tmp" alone) are removed first; a failed move leaves the new text in its temporary
-// file. On Windows a virus scanner, an indexer or a backup program may hold `path` open for a
-// moment without delete sharing; the move is then tried again for up to `held_for` (a save at
+// written that takes `path`'s name: nothing at, or appearing at, a temporary name is opened or
+// stays in its place. Leftovers of earlier calls (that pattern, or the name with ".tmp" alone)
+// are removed first and block nothing; someone who replaces each new temporary file as it appears
+// can make the call fail. On POSIX a file that could not be written whole (past the file-size
+// limit, say) is removed at once; a failed move leaves the new text in its temporary file. On
+// Windows a virus scanner, an indexer or a backup program may hold `path` open for a moment
+// without delete sharing; the move is then tried again for up to `held_for` (a save at
 // quit would be lost otherwise). A POSIX rename is never held up.
 Result<void> replace_file(const std::filesystem::path& path, std::string_view bytes,
                           std::chrono::milliseconds held_for = std::chrono::seconds(1));

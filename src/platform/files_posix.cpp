@@ -97,7 +97,17 @@ Result<Written> write_temporary(const std::filesystem::path& path, std::string_v
         // A name taken already, by chance or by someone: another one.
         if (errno != EEXIST || i + 1 == kAttempts) return errno_error("could not write " + path_to_utf8(w.name), errno);
     }
-    if (auto r = write_all(w, bytes, "could not write " + path_to_utf8(w.name)); !r) return r.error();
+    struct stat st {};
+    if (::fstat(w.fd, &st) == 0) {
+        w.dev = st.st_dev;
+        w.ino = st.st_ino;
+    }
+    if (auto r = write_all(w, bytes, "could not write " + path_to_utf8(w.name)); !r) {
+        // Part of a store (past a file-size limit, on a full disk) is of no use: it goes now,
+        // unless something else has taken its name meanwhile.
+        if (w.is(w.name)) ::unlink(w.name.c_str());
+        return r.error();
+    }
     return w;
 }
 

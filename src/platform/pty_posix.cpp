@@ -639,10 +639,22 @@ private:
 
 }  // namespace
 
-void ignore_broken_pipe_signal() {
-    struct sigaction sa {};
-    sa.sa_handler = SIG_IGN;
-    ::sigaction(SIGPIPE, &sa, nullptr);
+namespace {
+extern "C" void on_file_size_signal(int) {}
+}  // namespace
+
+void ignore_write_failure_signals() {
+    struct sigaction ignored {};
+    ignored.sa_handler = SIG_IGN;
+    ::sigaction(SIGPIPE, &ignored, nullptr);
+    // Caught rather than ignored, with the same effect on the write: a handler goes back to the
+    // default at exec, so programs that others start from here (the desktop's, through Qt) do not
+    // inherit it.
+    struct sigaction caught {};
+    caught.sa_handler = on_file_size_signal;
+    sigemptyset(&caught.sa_mask);
+    caught.sa_flags = SA_RESTART;
+    ::sigaction(SIGXFSZ, &caught, nullptr);
 }
 
 Result<PtyPair> open_pty(PtySize size) {

@@ -469,8 +469,8 @@ private:
 // Replaces the step that closes a pseudo-console (null puts the system's back), for tests.
 void set_console_closer_for_tests(void (*closer)(HPCON)) { console_closer = closer ? closer : &close_for_real; }
 
-// No SIGPIPE on Windows: a broken pipe is an error code.
-void ignore_broken_pipe_signal() {}
+// No SIGPIPE or SIGXFSZ on Windows: such a write fails with an error code.
+void ignore_write_failure_signals() {}
 
 Result<PtyPair> open_pty(PtySize size) {
     auto fail = [](const Error& e) { return e.context("could not open a console"); };

@@ -57,7 +57,7 @@ platform::CommandSpec shell_start_command(const TerminalSettings& settings, cons
 
 Result<ShellStart> start_terminal_session(const TerminalSettings& settings, const TerminalPalette& palette,
                                           const std::string& start_folder, const ViewBuilder& build_view) {
-    platform::ignore_broken_pipe_signal();
+    platform::ignore_write_failure_signals();
     ShellStart start;
     start.config = terminal_config_from_settings(settings, palette);
 
