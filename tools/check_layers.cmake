@@ -19,7 +19,7 @@ set(TARGETS
   "korvix_terminal_view  | korvix_terminal korvix_platform korvix_session
                            korvix_util                                      |"
   "korvix_ui_kit         | korvix_model korvix_resources korvix_text_input
-                           korvix_theme korvix_util                         |"
+                           korvix_theme korvix_util                         | korvix_platform"
   "korvix-vtdump         |                                                  | korvix_terminal"
   "korvix_terminal       | korvix_session korvix_theme korvix_util          |"
   "korvix_core           | korvix_util korvix_text_input korvix_platform

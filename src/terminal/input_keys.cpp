@@ -157,11 +157,7 @@ bool goes_to_text_input(const Keystroke& key, bool option_as_meta, AltGrStyle al
     const Modifiers& m = key.mods;
     if (m.win || m.fn) return false;
     if (m.ctrl) {
-        if (!m.alt || altgr != AltGrStyle::CtrlAlt) return false;
-        if (!key.unmodified_char) return true;
-        std::string unmodified;
-        utf8::append(unmodified, *key.unmodified_char);
-        return utf8::lower(text) != utf8::lower(unmodified);
+        return m.alt && ctrl_alt_types(text, key.unmodified_char, altgr);
     }
     return !(m.alt && option_as_meta);
 }

@@ -2,14 +2,15 @@
 
 namespace korvix::text_input {
 
-bool types_text(const KeyPress& press) {
+bool types_text(const KeyPress& press, AltGrStyle altgr) {
     if (press.text.empty()) return false;
     if (press.mods.meta) return false;
-    return !press.mods.ctrl || press.mods.alt;
+    if (!press.mods.ctrl) return true;
+    return press.mods.alt && ctrl_alt_types(press.text, press.unmodified_char, altgr);
 }
 
-KeyCommand key_command(const KeyPress& press, bool multi_line) {
-    if (types_text(press)) return {EditCommand::InsertText, false, press.text};
+KeyCommand key_command(const KeyPress& press, bool multi_line, AltGrStyle altgr) {
+    if (types_text(press, altgr)) return {EditCommand::InsertText, false, press.text};
     const KeyModifiers& m = press.mods;
     auto cmd = [](EditCommand c, bool extend = false) { return KeyCommand{c, extend, {}}; };
     switch (press.key) {

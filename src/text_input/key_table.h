@@ -1,7 +1,10 @@
 #pragma once
 // What a key press does in a text field, as a pure function of the key, its modifiers, the text
 // it types and the kind of field. The field applies the result to its model.
+#include <optional>
 #include <string>
+
+#include "util/altgr.h"
 
 namespace korvix::text_input {
 
@@ -20,6 +23,9 @@ struct KeyPress {
     KeyModifiers mods;
     // The printable text the key types (no control characters); empty for none.
     std::string text;
+    // The character the key types with no modifier, where the platform tells it (Windows): the
+    // toolkit's stand-in text for a Ctrl+Alt key the layout has no character for.
+    std::optional<char32_t> unmodified_char;
 };
 
 enum class EditCommand {
@@ -55,10 +61,11 @@ struct KeyCommand {
     bool handled() const { return command != EditCommand::Unhandled; }
 };
 
-// Typed text enters the field unless Ctrl or the platform key is held; Ctrl+Alt with printable
-// text is AltGr on Windows and types too.
-bool types_text(const KeyPress& press);
+// Typed text enters the field unless Ctrl or the platform key is held; with Ctrl and Alt, only a
+// character the layout produced types (AltGr on Windows, see ctrl_alt_types), and the key is
+// otherwise a Ctrl key like any other (Ctrl+Alt+C copies).
+bool types_text(const KeyPress& press, AltGrStyle altgr = kPlatformAltGr);
 
-KeyCommand key_command(const KeyPress& press, bool multi_line);
+KeyCommand key_command(const KeyPress& press, bool multi_line, AltGrStyle altgr = kPlatformAltGr);
 
 }  // namespace korvix::text_input

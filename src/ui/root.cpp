@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QMouseEvent>
+#include <QMenuBar>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -124,6 +125,9 @@ void Root::on_mouse_down(QWidget* target, std::optional<QPointF> global) {
     // focus would leave it focused otherwise.
     auto* input = qobject_cast<TextInput*>(window()->focusWidget());
     if (!input || !target || target == input || input->isAncestorOf(target) || !isAncestorOf(input)) return;
+    // The menu bar takes no keys: a menu opened from it gives them back to the field when it
+    // closes, as it does to a terminal.
+    if (qobject_cast<QMenuBar*>(target)) return;
     // The field passes its own presses on to its parents: such a press is still inside it.
     if (global && input->rect().contains(input->mapFromGlobal(*global).toPoint())) return;
     // So is a press elsewhere in the card that holds the field (a colour swatch of the pane

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# End to end under a virtual X display with bash as the shell: type `cd /tmp` in the first
+# End to end under a virtual X display with bash as the shell: a line typed after a lone Alt, and
+# one typed after a menu closed with Escape, reach the shell; type `cd /tmp` in the first
 # terminal, open a second one (Ctrl+Shift+T), type `exit` there (its pane closes), quit with
 # Ctrl+Shift+Q, and check that the store holds one pane whose folder is /tmp.
 # Usage: terminal_e2e.sh path/to/korvix
@@ -19,6 +20,22 @@ wait_for 10 has_window "Workspace 1.*" || fail "the window did not open"
 wait_for 10 shell_count_is 1 || fail "the first shell did not start"
 # Give bash time to print its first prompt.
 sleep 1
+
+# Alt pressed alone leaves the keyboard with the terminal; the line reaches bash, and Return does
+# not choose a menu item (the first one opens the settings page).
+focus_window
+xdotool key alt
+xdotool type --delay 20 "echo two > $work/after_alt"
+xdotool key Return
+wait_for 10 grep -qx two "$work/after_alt" || fail "a line typed after a lone Alt did not reach the shell"
+# A menu opened with the mouse and closed with Escape gives the keyboard back too.
+open_first_menu "Workspace 1.*"
+sleep 0.5
+xdotool key Escape
+sleep 0.3
+xdotool type --delay 20 "echo three > $work/after_menu"
+xdotool key Return
+wait_for 10 grep -qx three "$work/after_menu" || fail "a line typed after a menu closed with Escape did not reach the shell"
 
 type_line "cd /tmp"
 sleep 0.5

@@ -259,6 +259,8 @@ TEST(InputKeyEncoding, CtrlAltTypesOnlyWhatTheLayoutProducedWhereAltGrIsCtrlAlt)
         row("AltGr+N", "Polish", "\xc5\x84", "ca", "\xc5\x84", 'N', U'N', nullptr),
         row("AltGr+2", "Swedish", "@", "ca", "@", '2', U'2', nullptr),
         row("AltGr++", "Swedish", "\\", "ca", "\\", kOemPlus, U'+', nullptr),
+        // A layout whose AltGr gives the key's own letter in the other case: that is typed too.
+        row("AltGr+E giving e", "custom", "e", "ca", "e", 'E', U'E', nullptr),
         // No character on the layout: the text is the key's own, and the key is a Ctrl+Alt key.
         row("Ctrl+Alt+C", "US", "c", "ca", "C", 'C', U'C', "\x03"),
         row("Ctrl+Alt+N", "US", "n", "ca", "N", 'N', U'N', "\x0e"),

@@ -1,6 +1,6 @@
-// The key bindings beside the menus: each binding fires exactly once whatever holds the focus, the
-// menu bar included (after a menu closed with Escape, or a lone Alt press), and each menu item still
-// shows its key.
+// The menus and the keyboard: a lone Alt or a closed menu leaves the keyboard where the user was
+// typing, each binding fires exactly once whatever holds the focus and closes an open menu, and each
+// menu item still shows its key.
 #include <QMenu>
 #include <QMenuBar>
 #include <QProxyStyle>
@@ -12,6 +12,7 @@
 #include "app_test_util.h"
 #include "find_element.h"
 #include "terminal/view/view.h"
+#include "ui/kit/text_input.h"
 #include "ui/menus.h"
 #include "ui/monitors/popouts.h"
 #include "ui/root.h"
@@ -60,10 +61,11 @@ protected:
         ProgramOptions o = options();
         o.open_popout = nullptr;  // the real pop-out windows
         o.make_stats = [this] { return std::make_unique<testing::FakeStats>(machine); };
-        // Real terminal views without shells, which claim keys as the program's own do.
-        o.start_terminal = [](const TerminalSettings&, const Theme&, const std::string&, const std::string&,
-                              std::function<void()>) -> Result<std::unique_ptr<TerminalSession>> {
-            auto* view = shell_less_view([](std::string_view) {});
+        // Real terminal views without shells, which claim keys as the program's own do; what they
+        // would send to a shell is kept.
+        o.start_terminal = [this](const TerminalSettings&, const Theme&, const std::string&, const std::string&,
+                                  std::function<void()>) -> Result<std::unique_ptr<TerminalSession>> {
+            auto* view = shell_less_view([this](std::string_view bytes) { sent.append(bytes); });
             view->set_reserved_keys([](const QKeyEvent& key) { return is_key_binding(key); });
             return view_session(view);
         };
@@ -103,6 +105,10 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(w));
     }
 
+    TerminalView* active_view() const {
+        return terminal_view_of(state(), state().active_workspace("main")->activePaneId.value_or(""));
+    }
+
     // The main window shows its panes (or its settings page), with the active terminal focused.
     void show_panes(bool settings) {
         close_popups();
@@ -113,10 +119,25 @@ protected:
         }
         settle();
         if (settings) return;
-        TerminalView* view = terminal_view_of(state(), state().active_workspace("main")->activePaneId.value_or(""));
+        TerminalView* view = active_view();
         ASSERT_NE(view, nullptr);
         view->setFocus(Qt::MouseFocusReason);
         ASSERT_EQ(QApplication::focusWidget(), view);
+        sent.clear();
+    }
+
+    // The settings page's shell field, focused by a click.
+    TextInput* click_shell_field() {
+        show_panes(true);
+        state().set_settings_section(SettingsSection::Terminal);
+        settle();
+        auto* field = qobject_cast<TextInput*>(find_element(main()->root(), "setting-input:shell"));
+        EXPECT_NE(field, nullptr);
+        if (!field) return nullptr;
+        QTest::mouseClick(main()->windowHandle(), Qt::LeftButton, {}, field->mapTo(main(), QPoint(8, 8)));
+        settle();
+        EXPECT_EQ(QApplication::focusWidget(), field);
+        return field;
     }
 
     // Opens a menu of the bar with a click on its title, as a user does.
@@ -129,33 +150,200 @@ protected:
         ASSERT_EQ(QApplication::activePopupWidget(), m);
     }
 
-    // Presses a key where the keyboard sends it: to the open menu, else to the focused window.
+    // The offscreen platform makes a popup the active window when it shows, and no window when it
+    // hides; window systems leave the window under a menu active throughout. This puts that back
+    // once the menus are closed.
+    void menus_closed() {
+        if (QApplication::activePopupWidget()) return;
+        const QWindow* focus = QGuiApplication::focusWindow();
+        if (focus && focus->isVisible() && focus->type() != Qt::Popup) return;
+        main()->activateWindow();
+        EXPECT_TRUE(wait_until([this] { return QGuiApplication::focusWindow() == main()->windowHandle(); }, 5000));
+    }
+
+    // Where the keyboard sends a key: the open menu, else the focused window.
+    QWindow* key_target() {
+        if (QWidget* popup = QApplication::activePopupWidget()) return popup->windowHandle();
+        menus_closed();
+        return QGuiApplication::focusWindow();
+    }
+
     void press(Qt::Key key, Qt::KeyboardModifiers mods) {
-        QWindow* target = QGuiApplication::focusWindow();
-        if (QWidget* popup = QApplication::activePopupWidget()) target = popup->windowHandle();
+        QWindow* target = key_target();
         ASSERT_NE(target, nullptr);
         QTest::keyClick(target, key, mods);
         settle();
     }
 
-    bool alt_focuses_the_menu_bar() const {
-        return bar()->style()->styleHint(QStyle::SH_MenuBar_AltKeyNavigation, nullptr, bar()) != 0;
+    // Alt pressed and released alone (QTest sends the key with and without Alt among the modifiers,
+    // so either form a platform reports is covered).
+    void lone_alt() { press(Qt::Key_Alt, Qt::AltModifier); }
+
+    void type(const std::string& text) {
+        for (const char c : text) {
+            QWindow* target = key_target();
+            ASSERT_NE(target, nullptr);
+            QTest::keyClick(target, c);
+        }
+        settle();
     }
 
     testing::Machine machine;
     std::map<std::string, int> fired;
     std::vector<std::string> qt_messages;
+    std::string sent;  // what the terminals sent to their shells
 };
 
-// The reported fault: a menu opened from the bar and closed with Escape leaves the focus on the menu
-// bar, and the keys of the menu items must not compete with the bindings from there.
+// Alt is the shell's key: pressed alone it leaves the keyboard where the user was typing, and the
+// next line goes there rather than into the menus.
+TEST_F(MenuBindingsTest, ALoneAltLeavesTheKeyboardWhereItIs) {
+    show_panes(false);
+    TerminalView* view = active_view();
+    lone_alt();
+    EXPECT_EQ(QApplication::focusWidget(), view);
+    EXPECT_EQ(bar()->activeAction(), nullptr);
+    type("echo two");
+    press(Qt::Key_Return, Qt::NoModifier);
+    EXPECT_EQ(sent, "echo two\r");
+    EXPECT_FALSE(state().settings_open("main"));
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+
+    // Twice in a row, and in a text field.
+    TextInput* field = click_shell_field();
+    ASSERT_NE(field, nullptr);
+    const std::string before = field->text();
+    lone_alt();
+    lone_alt();
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    type("zsh");
+    EXPECT_EQ(field->text(), before + "zsh");
+    EXPECT_EQ(bar()->activeAction(), nullptr);
+    press(Qt::Key_Escape, Qt::NoModifier);
+}
+
+// However a menu closes, the keyboard is back where it was before it opened, and what is typed next
+// arrives there.
+TEST_F(MenuBindingsTest, AClosedMenuGivesTheKeyboardBack) {
+    struct Close {
+        const char* how;
+        std::function<void()> close;
+    };
+    const std::vector<Close> ways = {
+        {"Escape", [&] { press(Qt::Key_Escape, Qt::NoModifier); }},
+        {"a click beside the menus",
+         [&] {
+             const QPoint empty(bar()->width() - 10, bar()->height() / 2);
+             ASSERT_EQ(bar()->actionAt(empty), nullptr);
+             QTest::mouseClick(main()->windowHandle(), Qt::LeftButton, {}, bar()->mapTo(main(), empty));
+             settle();
+         }},
+        {"a chosen item",
+         [&] {
+             QAction* item = main()->findChild<QAction*>(QString::fromUtf8(action_name(Action::ToggleSidebar).data()));
+             ASSERT_NE(item, nullptr);
+             QMenu* m = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+             ASSERT_NE(m, nullptr);
+             QTest::mouseClick(m->windowHandle(), Qt::LeftButton, {}, m->actionGeometry(item).center());
+             settle();
+             EXPECT_EQ(fired[name_of(Action::ToggleSidebar)], 1);
+             fired.clear();
+         }},
+    };
+    for (const Close& way : ways) {
+        SCOPED_TRACE(way.how);
+        show_panes(false);
+        TerminalView* view = active_view();
+        open_by_click("View");
+        if (HasFatalFailure()) return;
+        way.close();
+        if (HasFatalFailure()) return;
+        menus_closed();
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget(), view);
+        EXPECT_EQ(bar()->activeAction(), nullptr);
+        type("echo two");
+        press(Qt::Key_Return, Qt::NoModifier);
+        EXPECT_EQ(sent, "echo two\r");
+        EXPECT_FALSE(state().settings_open("main"));
+    }
+
+    // A text field gets it back too.
+    TextInput* field = click_shell_field();
+    ASSERT_NE(field, nullptr);
+    const std::string before = field->text();
+    open_by_click("Shell");
+    press(Qt::Key_Escape, Qt::NoModifier);
+    menus_closed();
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    type("zsh");
+    EXPECT_EQ(field->text(), before + "zsh");
+    press(Qt::Key_Escape, Qt::NoModifier);
+}
+
+// A menu opened with the mouse works with the keys while it is open: Left and Right go to the
+// neighbouring menus, Up and Down through the items, Enter chooses one.
+TEST_F(MenuBindingsTest, AnOpenMenuWorksWithTheArrowsAndEnter) {
+    show_panes(false);
+    TerminalView* view = active_view();
+    open_by_click("korvix");
+    press(Qt::Key_Right, Qt::NoModifier);
+    EXPECT_EQ(QApplication::activePopupWidget(), menu("Shell"));
+    press(Qt::Key_Right, Qt::NoModifier);
+    press(Qt::Key_Right, Qt::NoModifier);
+    EXPECT_EQ(QApplication::activePopupWidget(), menu("View"));
+    press(Qt::Key_Left, Qt::NoModifier);
+    EXPECT_EQ(QApplication::activePopupWidget(), menu("Resources"));
+    press(Qt::Key_Right, Qt::NoModifier);
+    ASSERT_EQ(QApplication::activePopupWidget(), menu("View"));
+    press(Qt::Key_Down, Qt::NoModifier);
+    EXPECT_EQ(menu("View")->activeAction(),
+              main()->findChild<QAction*>(QString::fromUtf8(action_name(Action::ToggleSidebar).data())));
+    const bool hidden = state().sidebar_hidden("main");
+    press(Qt::Key_Return, Qt::NoModifier);
+    EXPECT_EQ(fired[name_of(Action::ToggleSidebar)], 1);
+    EXPECT_NE(state().sidebar_hidden("main"), hidden);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    menus_closed();
+    EXPECT_EQ(QApplication::focusWidget(), view);
+
+    // Up and Down move through the items of a longer menu.
+    open_by_click("Shell");
+    press(Qt::Key_Down, Qt::NoModifier);
+    press(Qt::Key_Down, Qt::NoModifier);
+    EXPECT_EQ(menu("Shell")->activeAction(),
+              main()->findChild<QAction*>(QString::fromUtf8(action_name(Action::CloseTerminal).data())));
+    press(Qt::Key_Up, Qt::NoModifier);
+    EXPECT_EQ(menu("Shell")->activeAction(),
+              main()->findChild<QAction*>(QString::fromUtf8(action_name(Action::NewTerminal).data())));
+}
+
+// A binding pressed while a menu is open closes it: its result is not left under the menu.
+TEST_F(MenuBindingsTest, ABindingClosesAnOpenMenu) {
+    show_panes(false);
+    const size_t panes = state().active_workspace("main")->panes.size();
+    open_by_click("Shell");
+    press(Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(fired[name_of(Action::NewTerminal)], 1);
+    EXPECT_EQ(state().active_workspace("main")->panes.size(), panes + 1);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_FALSE(menu("Shell")->isVisible());
+    EXPECT_EQ(bar()->activeAction(), nullptr);
+    // The new terminal has the keyboard.
+    menus_closed();
+    EXPECT_EQ(QApplication::focusWidget(), active_view());
+    type("ls");
+    EXPECT_EQ(sent, "ls");
+}
+
+// After a menu closed with Escape each binding fires once and does what the user sees it do.
 TEST_F(MenuBindingsTest, BindingsFireOnceAfterAMenuClosedWithEscape) {
     for (const Binding& b : bindings()) {
         show_panes(false);
         open_by_click("korvix");
         press(Qt::Key_Escape, Qt::NoModifier);
         ASSERT_EQ(QApplication::activePopupWidget(), nullptr);
-        ASSERT_EQ(QApplication::focusWidget(), bar());
+        menus_closed();
+        ASSERT_EQ(QApplication::focusWidget(), active_view());
         const size_t workspaces = state().store().workspaces->workspaces.size();
         const bool sidebar_hidden = state().sidebar_hidden("main");
         const int quits = quit_requests;
@@ -163,7 +351,6 @@ TEST_F(MenuBindingsTest, BindingsFireOnceAfterAMenuClosedWithEscape) {
         press(b.key, b.mods);
         EXPECT_EQ(fired[name_of(b.action)], 1) << name_of(b.action);
         fired.clear();
-        // What the user sees happen, for a few of them.
         if (b.action == Action::NewWorkspace) {
             EXPECT_EQ(state().store().workspaces->workspaces.size(), workspaces + 1);
             EXPECT_EQ(state().active_workspace("main")->name, "Workspace " + std::to_string(workspaces + 1));
@@ -185,44 +372,38 @@ TEST_F(MenuBindingsTest, EveryBindingFiresOnceWhereverTheFocusIs) {
     };
     const std::vector<Place> places = {
         {"terminal", [&] { show_panes(false); }},
-        {"menu bar after Escape",
+        {"terminal after a menu closed with Escape",
          [&] {
              show_panes(false);
              open_by_click("Shell");
              press(Qt::Key_Escape, Qt::NoModifier);
-             ASSERT_EQ(QApplication::focusWidget(), bar());
+             menus_closed();
+             ASSERT_EQ(QApplication::focusWidget(), active_view());
          }},
         {"open menu",
          [&] {
              show_panes(false);
              open_by_click("View");
          }},
-        {"menu bar after a lone Alt",
+        {"terminal after a lone Alt",
          [&] {
              show_panes(false);
-             // Alt pressed and released alone: where the style navigates menu bars by keys (Fusion
-             // does, on every platform), the menu bar takes the focus.
-             press(Qt::Key_Alt, Qt::AltModifier);
-             if (alt_focuses_the_menu_bar()) {
-                 ASSERT_EQ(QApplication::focusWidget(), bar());
-             }
+             lone_alt();
+             ASSERT_EQ(QApplication::focusWidget(), active_view());
+         }},
+        {"menu bar",
+         [&] {
+             // Not where a user can put it any more, but a binding must not depend on that.
+             show_panes(false);
+             bar()->setFocus(Qt::OtherFocusReason);
+             ASSERT_EQ(QApplication::focusWidget(), bar());
          }},
         {"settings page",
          [&] {
              show_panes(false);
              show_panes(true);
          }},
-        {"settings text field",
-         [&] {
-             show_panes(true);
-             state().set_settings_section(SettingsSection::Terminal);
-             settle();
-             QWidget* field = find_element(main()->root(), "setting-input:shell");
-             ASSERT_NE(field, nullptr);
-             QTest::mouseClick(main()->windowHandle(), Qt::LeftButton, {}, field->mapTo(main(), QPoint(8, 8)));
-             settle();
-             ASSERT_TRUE(field->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == field);
-         }},
+        {"settings text field", [&] { ASSERT_NE(click_shell_field(), nullptr); }},
         {"pop-out window",
          [&] {
              close_popups();
@@ -238,6 +419,7 @@ TEST_F(MenuBindingsTest, EveryBindingFiresOnceWhereverTheFocusIs) {
             if (HasFatalFailure()) return;
             press(b.key, b.mods);
             EXPECT_EQ(fired[name_of(b.action)], 1) << place.name << ": " << name_of(b.action);
+            EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << place.name << ": " << name_of(b.action);
             fired.erase(name_of(b.action));
             for (const auto& [other, n] : fired) EXPECT_EQ(n, 0) << place.name << ": " << other;
             fired.clear();

@@ -219,10 +219,12 @@ TEST_F(TextInputTest, WindowShortcutsFireExceptForTheFieldsOwnKeys) {
     new_window.ignore();
     QApplication::sendEvent(field, &new_window);
     EXPECT_FALSE(new_window.isAccepted());
+    // Ctrl+Alt with a layout's character is AltGr where the platform reports it so (Windows), and
+    // the field claims it there; elsewhere Ctrl+Alt is a Ctrl key the field has no use for.
     QKeyEvent altgr(QEvent::ShortcutOverride, Qt::Key_Q, Qt::ControlModifier | Qt::AltModifier, "@");
     altgr.ignore();
     QApplication::sendEvent(field, &altgr);
-    EXPECT_TRUE(altgr.isAccepted());
+    EXPECT_EQ(altgr.isAccepted(), kPlatformAltGr == AltGrStyle::CtrlAlt);
 }
 
 TEST_F(TextInputTest, LosingTheWindowIsNoBlurButLosingTheFocusIs) {

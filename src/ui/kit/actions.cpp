@@ -1,6 +1,7 @@
 #include "ui/kit/actions.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QWidget>
 
@@ -40,6 +41,15 @@ constexpr std::array<KeyBinding, 7> kBindings = {{
 }};
 
 const ActionInfo& info(Action action) { return kActions.at(static_cast<size_t>(action)); }
+
+// A key pressed while a menu is open closes it, as a click elsewhere would, so that the result is
+// not left under the menu.
+void close_popups() {
+    while (QWidget* popup = QApplication::activePopupWidget()) {
+        popup->close();
+        if (QApplication::activePopupWidget() == popup) break;
+    }
+}
 
 }  // namespace
 
@@ -131,9 +141,9 @@ WindowActions::WindowActions(QWidget* window, std::string window_id, ActionDispa
             if (auto seq = binding_of(action)) {
                 // The key is shown in the menu's key column (QMenu puts the text after a tab there)
                 // and is no shortcut of this action: the key belongs to the application-wide action
-                // of the binding alone. A second action with the same key, which Qt counts as
-                // active whenever the menu bar has the focus (after a menu closed with Escape, or
-                // a lone Alt press), makes the key ambiguous, and then neither fires.
+                // of the binding alone. A second action with the same key makes it ambiguous
+                // wherever Qt counts both as active (the menu bar's, while it has the focus), and
+                // then neither fires.
                 qa->setText(action_label(action) + QLatin1Char('\t') + seq->toString(QKeySequence::NativeText));
             }
         }
@@ -153,6 +163,7 @@ AppBindings::AppBindings(QObject* owner, ActionDispatch dispatch, std::function<
         qa->setShortcut(key_sequence(b.keys));
         qa->setShortcutContext(Qt::ApplicationShortcut);
         QObject::connect(qa, &QAction::triggered, owner, [dispatch, active_window, action = b.action] {
+            close_popups();
             dispatch(action, active_window ? active_window() : std::string());
         });
         actions_.emplace_back(b.action, qa);

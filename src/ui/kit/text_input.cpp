@@ -19,6 +19,7 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/keyboard.h"
 #include "text_input/text_offsets.h"
 #include "ui/kit/actions.h"
 #include "ui/kit/qt_color.h"
@@ -87,6 +88,7 @@ ti::KeyPress key_press_of(const QKeyEvent& e) {
         default: break;
     }
     if (printable(e.text())) p.text = utf8(e.text());
+    p.unmodified_char = platform::unmodified_key_char(e.nativeVirtualKey());
     return p;
 }
 

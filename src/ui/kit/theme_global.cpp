@@ -73,6 +73,15 @@ public:
         }
         QProxyStyle::drawPrimitive(element, option, painter, widget);
     }
+
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* data) const override {
+        // Alt belongs to the shell (Alt+B, Alt+.): a lone Alt, or a menu closed with Escape, would
+        // otherwise hand the keyboard to the menu bar, and the next typed line would choose menu
+        // items. Menus open with the mouse and still work with the arrows while open.
+        if (hint == SH_MenuBar_AltKeyNavigation) return 0;
+        return QProxyStyle::styleHint(hint, option, widget, data);
+    }
 };
 
 }  // namespace
