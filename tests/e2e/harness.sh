@@ -118,13 +118,14 @@ shell_count_is() { [[ "$(pgrep -P "$pid" -c || true)" -eq "$1" ]]; }
 
 # open_first_menu WINDOW-TITLE: opens the first menu of the window's bar with a click at its left end.
 open_first_menu() {
-    local id X Y WIDTH HEIGHT SCREEN WINDOW
+    local id
     id=$(window_named "$1")
     [[ -n "$id" ]] || fail "no window titled '$1' for the menu"
-    eval "$(xdotool getwindowgeometry --shell "$id")"
     xdotool windowfocus --sync "$id"
-    # No --sync: it waits for a motion that never comes when the pointer is there already.
-    xdotool mousemove $((X + 16)) $((Y + 10)) sleep 0.2 click 1
+    # Relative to the window itself: under a window manager the position getwindowgeometry reports
+    # can be off by the frame's title bar. No --sync: it waits for a motion that never comes when
+    # the pointer is there already.
+    xdotool mousemove --window "$id" 16 10 sleep 0.2 click 1
 }
 
 # resources_menu KEYS: opens the first menu of the "Workspace 1" window's bar, goes right to the

@@ -7,8 +7,10 @@
 # test build (tests/e2e/stand_in_shell_win.cpp: Wine gives a program on a pseudo-console no
 # standard handles, so cmd.exe ends at once, while a program that opens the console itself runs):
 # its output is painted in both appearances, typed text and Ctrl+Alt keys reach it as Windows'
-# key mapper and the key encoder make them, Ctrl+Alt+N opens a window, and a pane closes on
-# Ctrl+Shift+W and when its shell exits.
+# key mapper and the key encoder make them, and nothing else with them, typed text still does after
+# a lone Alt and after a menu closed with Escape, Ctrl+Alt+N opens a window, and a pane closes on
+# Ctrl+Shift+W and when its shell exits. Ctrl+Alt keys without a character on the layout type
+# nothing in a text field.
 # Screenshots go to SHOTS (default: e2e-shots in the build folder, beside dist).
 # Usage: windows_program_e2e.sh DIST/korvix.exe STAND_IN_SHELL.exe [SHOTS]
 set -euo pipefail
@@ -172,6 +174,28 @@ plain_hey() { keys_of "$first" | grep -c 'char=0x00\(68\|65\|79\) state=0x0000' 
 wait_for 10 is 3 plain_hey ||
     fail "typed text did not reach the shell: $(keys_of "$first")"
 
+# A lone Alt leaves the keyboard with the terminal: the line typed next, Return included, reaches
+# the shell (Return would choose a menu item if the menu bar had taken the keyboard).
+# count_of PATTERN: the first shell's key lines that match.
+count_of() { keys_of "$first" | grep -c "$1" || true; }
+returns=$(count_of 'vk=0x0d')
+xdotool key alt
+xdotool type --delay 40 'jk'
+xdotool key Return
+wait_for 10 is 2 count_of 'char=0x00\(6a\|6b\) state=0x0000' ||
+    fail "text typed after a lone Alt did not reach the shell: $(keys_of "$first")"
+wait_for 10 is $((returns + 1)) count_of 'vk=0x0d' || fail "Return after a lone Alt did not reach the shell"
+# So does a menu opened with the mouse and closed with Escape.
+open_first_menu "Workspace 1.*"
+sleep 1
+xdotool key Escape
+sleep 0.5
+xdotool type --delay 40 'lm'
+xdotool key Return
+wait_for 10 is 2 count_of 'char=0x00\(6c\|6d\) state=0x0000' ||
+    fail "text typed after a menu closed with Escape did not reach the shell: $(keys_of "$first")"
+wait_for 10 is $((returns + 2)) count_of 'vk=0x0d' || fail "Return after a closed menu did not reach the shell"
+
 # Ctrl+Alt+1 through Qt's Windows key mapper: Ctrl|Alt with the text "1". A terminal sends it as
 # ESC 1, which the console host hands the shell as Alt+1 (state 0x0002), not as a plain 1.
 xdotool key --clearmodifiers ctrl+alt+1
@@ -191,9 +215,13 @@ wait_for 10 is 2 panes_stored || fail "the new window's pane was not saved"
 focus_main
 xdotool type --delay 40 'z'
 wait_for 10 grep -q "^$first key vk=0x5a char=0x007a" "$shell_log" || fail "z did not reach the first shell"
-if keys_of "$first" | grep -q 'vk=0x4e'; then
+# Everything typed before z has arrived by now: each Ctrl+Alt key reached the shell once, in its
+# own form, and no plain 1, A or N came with it.
+(($(count_of 'char=0x0031') == 1)) || fail "Ctrl+Alt+1 also typed a plain 1: $(keys_of "$first")"
+(($(count_of 'vk=0x41') == 1)) && (($(count_of 'char=0x00\(41\|61\)') == 0)) ||
+    fail "Ctrl+Alt+A also typed a plain A: $(keys_of "$first")"
+(($(count_of 'vk=0x4e') == 0)) && (($(count_of 'char=0x00\(4e\|6e\)') == 0)) ||
     fail "Ctrl+Alt+N typed into the shell: $(keys_of "$first")"
-fi
 
 # Ctrl+Shift+W closes the focused pane and ends its shell.
 panes=$(panes_stored)
@@ -228,8 +256,30 @@ xdotool key --clearmodifiers ctrl+shift+t
 wait_for 30 pane_painted windows-pane-light '#8A5CDD' ||
     fail "the stand-in's banner was not painted in the light appearance (see windows-pane-light.png)"
 echo "windows-pane-light: $KORVIX_WIN_SHOTS/windows-pane-light.png"
-quit_with_keys
+
+# A text field: the rename field of the window's workspace, opened by a double click on its
+# sidebar row (below the menu bar, the 40 px header, the 28 px heading and the list's 8 px padding,
+# the middle of the 32 px row). Ctrl+Alt keys that the US layout has no character for type
+# nothing there (Qt gives them their unmodified character as text); a typed letter goes in.
+id=$(main_window)
+xdotool mousemove --window "$id" 60 $((19 + 40 + 28 + 8 + 16))
+sleep 0.2
+xdotool click --repeat 2 --delay 80 1
+sleep 1
+xdotool type --delay 40 'Renamed'
+xdotool key --clearmodifiers ctrl+alt+c
+xdotool key --clearmodifiers ctrl+alt+1
+xdotool key --clearmodifiers ctrl+alt+bracketleft
+xdotool type --delay 40 'q'
+xdotool key Return
+wait_for 10 has_window 'Renamedq.*' ||
+    fail "the rename field did not take 'Renamed', the Ctrl+Alt keys and 'q' as 'Renamedq':" \
+        "$(xdotool getwindowname "$id")"
+xdotool windowactivate --sync "$id" 2>/dev/null || xdotool windowfocus --sync "$id"
+xdotool key --clearmodifiers ctrl+shift+q
+wait_exit "Ctrl+Shift+Q" 30
+grep -q '"name": "Renamedq"' "$store" || fail "the store does not hold the name typed in the field"
 
 echo "PASS: korvix.exe under Wine: window, light and dark, Ctrl+Shift+Q, store in AppData/Roaming," \
-    "live panes with the stand-in shell: painted, typed text, Ctrl+Alt+1, Ctrl+Alt+A, Ctrl+Alt+N," \
-    "Ctrl+Shift+W and the shell's exit"
+    "live panes with the stand-in shell: painted, typed text (also after a lone Alt and a closed menu)," \
+    "Ctrl+Alt+1, Ctrl+Alt+A, Ctrl+Alt+N, Ctrl+Shift+W and the shell's exit; Ctrl+Alt keys in a text field"
