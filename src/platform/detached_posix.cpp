@@ -38,7 +38,8 @@ Result<void> start_detached(const std::filesystem::path& program, const std::vec
     s.attr_ok = true;
     if (int rc = posix_spawn_file_actions_init(&s.actions); rc != 0) return Error(std::strerror(rc));
     s.actions_ok = true;
-    // Every signal back to its default (this program ignores SIGPIPE and SIGXFSZ) and none blocked.
+    // Every signal back to its default (this program ignores SIGPIPE and catches SIGXFSZ) and none
+    // blocked.
     sigset_t all, none;
     sigfillset(&all);
     sigemptyset(&none);

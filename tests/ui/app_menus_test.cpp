@@ -188,6 +188,22 @@ protected:
         settle();
     }
 
+    // A line typed where the keyboard is now reaches the focused terminal, Return included, and
+    // chooses no menu item (the first one opens the settings page).
+    void expect_line_reaches_terminal() {
+        sent.clear();
+        type("echo two");
+        press(Qt::Key_Return, Qt::NoModifier);
+        EXPECT_EQ(sent, "echo two\r");
+        EXPECT_FALSE(state().settings_open("main"));
+    }
+
+    // The main window's menu item of a command.
+    QAction* menu_item(Action action) const {
+        const std::string_view name = action_name(action);
+        return main()->findChild<QAction*>(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+    }
+
     testing::Machine machine;
     std::map<std::string, int> fired;
     std::vector<std::string> qt_messages;
@@ -202,10 +218,7 @@ TEST_F(MenuBindingsTest, ALoneAltLeavesTheKeyboardWhereItIs) {
     lone_alt();
     EXPECT_EQ(QApplication::focusWidget(), view);
     EXPECT_EQ(bar()->activeAction(), nullptr);
-    type("echo two");
-    press(Qt::Key_Return, Qt::NoModifier);
-    EXPECT_EQ(sent, "echo two\r");
-    EXPECT_FALSE(state().settings_open("main"));
+    expect_line_reaches_terminal();
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 
     // Twice in a row, and in a text field.
@@ -239,7 +252,7 @@ TEST_F(MenuBindingsTest, AClosedMenuGivesTheKeyboardBack) {
          }},
         {"a chosen item",
          [&] {
-             QAction* item = main()->findChild<QAction*>(QString::fromUtf8(action_name(Action::ToggleSidebar).data()));
+             QAction* item = menu_item(Action::ToggleSidebar);
              ASSERT_NE(item, nullptr);
              QMenu* m = qobject_cast<QMenu*>(QApplication::activePopupWidget());
              ASSERT_NE(m, nullptr);
@@ -261,10 +274,7 @@ TEST_F(MenuBindingsTest, AClosedMenuGivesTheKeyboardBack) {
         EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
         EXPECT_EQ(QApplication::focusWidget(), view);
         EXPECT_EQ(bar()->activeAction(), nullptr);
-        type("echo two");
-        press(Qt::Key_Return, Qt::NoModifier);
-        EXPECT_EQ(sent, "echo two\r");
-        EXPECT_FALSE(state().settings_open("main"));
+        expect_line_reaches_terminal();
     }
 
     // A text field gets it back too.
@@ -297,7 +307,7 @@ TEST_F(MenuBindingsTest, AnOpenMenuWorksWithTheArrowsAndEnter) {
     ASSERT_EQ(QApplication::activePopupWidget(), menu("View"));
     press(Qt::Key_Down, Qt::NoModifier);
     EXPECT_EQ(menu("View")->activeAction(),
-              main()->findChild<QAction*>(QString::fromUtf8(action_name(Action::ToggleSidebar).data())));
+              menu_item(Action::ToggleSidebar));
     const bool hidden = state().sidebar_hidden("main");
     press(Qt::Key_Return, Qt::NoModifier);
     EXPECT_EQ(fired[name_of(Action::ToggleSidebar)], 1);
@@ -311,10 +321,10 @@ TEST_F(MenuBindingsTest, AnOpenMenuWorksWithTheArrowsAndEnter) {
     press(Qt::Key_Down, Qt::NoModifier);
     press(Qt::Key_Down, Qt::NoModifier);
     EXPECT_EQ(menu("Shell")->activeAction(),
-              main()->findChild<QAction*>(QString::fromUtf8(action_name(Action::CloseTerminal).data())));
+              menu_item(Action::CloseTerminal));
     press(Qt::Key_Up, Qt::NoModifier);
     EXPECT_EQ(menu("Shell")->activeAction(),
-              main()->findChild<QAction*>(QString::fromUtf8(action_name(Action::NewTerminal).data())));
+              menu_item(Action::NewTerminal));
 }
 
 // A binding pressed while a menu is open closes it: its result is not left under the menu.

@@ -79,9 +79,9 @@ private:
 
 // The seven key bindings as application-wide actions: each fires whatever window of the program
 // is active and whatever widget has the focus there (a widget that claims keys through
-// ShortcutOverride leaves the bindings alone, see is_key_binding), and closes an open menu first. The source passed on is the
-// main window that is active, or an empty id from any other window. The actions start working once
-// a visible window carries them (attach_to).
+// ShortcutOverride leaves the bindings alone, see is_key_binding), and closes an open menu first.
+// The source passed on is the main window that is active, or an empty id from any other window.
+// The actions start working once a visible window carries them (attach_to).
 class AppBindings {
 public:
     AppBindings(QObject* owner, ActionDispatch dispatch, std::function<std::string()> active_window);
