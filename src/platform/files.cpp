@@ -51,10 +51,13 @@ Result<fs::path> replace_target(const fs::path& path) {
         auto step = examine_name(at);
         if (!step) return step.error().context("could not examine " + path_to_utf8(at));
         if (step->kind == LinkStep::Kind::Missing) break;  // a link that leads nowhere yet
+        if (step->kind == LinkStep::Kind::Regular) break;
+        if (step->kind == LinkStep::Kind::Folder && at == path) break;  // the rename refuses it
         if (step->kind != LinkStep::Kind::Link) {
-            // Only a regular file is replaced through its links.
-            if (at != path && step->kind != LinkStep::Kind::Regular) return path;
-            break;
+            // A FIFO, a device, a link to /dev/null that keeps the store from being written: what
+            // someone set up stays as it is, and nothing replaces it or the link that leads there.
+            return Error("not a regular file", ErrorKind::NotRegular)
+                .context(at == path ? path_to_utf8(path) : path_to_utf8(path) + " leads to " + path_to_utf8(at));
         }
         if (hops == kMaxLinks)
             return Error("too many levels of symbolic links").context("could not follow " + path_to_utf8(path));

@@ -58,9 +58,10 @@ bool is_symbolic_link(const std::filesystem::path& path);
 
 // Where a write that replaces the file at `path` must land so that a symbolic link there stays a
 // link: the end of the chain of links (a relative target counts from its link's folder), which may
-// not exist yet. `path` itself when it is no link, or when the chain ends at something other than a
-// regular file (replacing the link then is all a save can sensibly do). Fails on a loop, and when
-// a name on the way cannot be examined.
+// not exist yet; `path` itself when it is no link. Fails (with ErrorKind::NotRegular) when `path`,
+// or the end of its links, is something other than a regular file, so that nothing replaces it:
+// only a folder at `path` itself is returned, as the rename over it fails anyway. Fails on a
+// loop, and when a name on the way cannot be examined.
 Result<std::filesystem::path> replace_target(const std::filesystem::path& path);
 
 // One step along a chain of links: what a name is, without following it.
@@ -69,7 +70,8 @@ struct LinkStep {
         Missing,  // nothing has the name
         Link,     // a symbolic link; `target` is what it holds, relative or absolute
         Regular,  // a regular file
-        Other,    // a folder, a FIFO, a device
+        Folder,   // a folder (on Windows also a junction or a mount point)
+        Other,    // a FIFO, a socket, a device
     };
     Kind kind = Kind::Missing;
     std::filesystem::path target;

@@ -172,6 +172,8 @@ Result<LinkStep> examine_name(const std::filesystem::path& path) {
     LinkStep step;
     if (S_ISREG(st.st_mode)) {
         step.kind = LinkStep::Kind::Regular;
+    } else if (S_ISDIR(st.st_mode)) {
+        step.kind = LinkStep::Kind::Folder;
     } else if (!S_ISLNK(st.st_mode)) {
         step.kind = LinkStep::Kind::Other;
     } else {

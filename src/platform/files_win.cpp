@@ -212,8 +212,9 @@ Result<LinkStep> examine_name(const std::filesystem::path& path) {
         return Error(win_error_text(code));
     }
     LinkStep step;
-    step.kind = (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) ? LinkStep::Kind::Other
-                                                                                  : LinkStep::Kind::Regular;
+    step.kind = (attributes & FILE_ATTRIBUTE_DIRECTORY) ? LinkStep::Kind::Folder
+                : (attributes & FILE_ATTRIBUTE_DEVICE)    ? LinkStep::Kind::Other
+                                                          : LinkStep::Kind::Regular;
     if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return step;
     HANDLE h = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);

@@ -91,8 +91,8 @@ LoadedStore load_store() { return load_store_in(data_dir()); }
 LoadedStore load_store_in(const fs::path& dir) {
     LoadedStore out;
     const fs::path store = dir / kStoreFileName;
-    // The name may be a link, or a chain of them, that cannot be followed (a loop): that is no
-    // missing store, and every save would fail on it.
+    // The name may be a link, or a chain of them, that cannot be followed (a loop) or that leads
+    // to something other than a regular file: that is no missing store, and every save fails on it.
     const auto target = platform::replace_target(store);
     if (!target) {
         out.outcome = LoadOutcome::Unreadable;

@@ -114,6 +114,10 @@ void Program::quit_from_outside() {
 void Program::run_quit_hook() {
     if (quit_hook_ran_ || !quit_hook_) return;
     quit_hook_ran_ = true;
+    // An end that skipped the windows' close round (QCoreApplication::exit) still applies what a
+    // focused field holds before the last save.
+    for (auto& [id, w] : windows_)
+        if (w) w->root()->leave_focused_field();
     quit_hook_();
 }
 

@@ -28,7 +28,9 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     // event (the application's quit round after the user closed it) is not a second close.
     if (!closed_) {
         closed_ = true;
-        // A resize just before closing (or quitting) still counts.
+        // A half-typed name or setting still counts, as does a resize just before closing (or
+        // quitting).
+        root_->leave_focused_field();
         root_->flush_bounds();
         if (close_hook_) close_hook_(window_id_);
     }

@@ -23,6 +23,7 @@
 #include "ui/sidebar/sidebar.h"
 #include "ui/system_desktop.h"
 #include "ui/terminal_launcher.h"
+#include "viewmodel/settings_page.h"
 
 namespace korvix {
 
@@ -212,6 +213,8 @@ void Root::sync() {
     syncing_ = true;
     dirty_ = false;
     ++sync_count_;
+    // The sync may hide or drop the field the user is typing in.
+    const QPointer<TextInput> field = focused_field();
     apply_theme_palette();
     refresh_title();
     WindowViewModel vm = build_view_model();
@@ -245,17 +248,51 @@ void Root::sync() {
         overlay_->restack();
         vm_ = std::move(vm);
     }
-    take_focus_request();
+    bool focus_placed = take_focus_request();
     // Last, so that a terminal focused for the same change does not take it away again.
     if (rename_fresh_) {
         rename_fresh_ = false;
-        if (TextInput* input = rename_input(); input && input->isVisibleTo(this)) input->setFocus(Qt::OtherFocusReason);
+        if (TextInput* input = rename_input(); input && input->isVisibleTo(this)) {
+            input->setFocus(Qt::OtherFocusReason);
+            focus_placed = true;
+        }
     }
     if (pane_editor_fresh_ && pane_editor_ && pane_editor_->name && pane_editor_->name->isVisibleTo(this)) {
         pane_editor_fresh_ = false;
         pane_editor_->name->setFocus(Qt::OtherFocusReason);
+        focus_placed = true;
     }
+    const bool field_gone = (field && !holds_in_sight(field)) || field_hidden_;
+    field_hidden_ = false;
+    if (field_gone && !focus_placed) return_keyboard_from(field);
     syncing_ = false;
+}
+
+TextInput* Root::focused_field() const {
+    auto* field = qobject_cast<TextInput*>(window()->focusWidget());
+    return field && isAncestorOf(field) ? field : nullptr;
+}
+
+bool Root::holds_in_sight(const TextInput* field) const {
+    if (!field || !field->isVisibleTo(this)) return false;
+    if (field == rename_input()) return true;
+    if (pane_editor_ && (field == pane_editor_->name || field == pane_editor_->note)) return true;
+    for (const SettingFieldSpec& spec : kSettingFields)
+        if (field == setting_input(std::string(spec.key))) return true;
+    return false;
+}
+
+void Root::return_keyboard_from(TextInput* field) {
+    // What it holds counts as left, unless Qt's own move of the keyboard reported that already.
+    if (field && field->is_focused()) field->leave();
+    const Workspace* ws = state_.active_workspace(window_id_);
+    TerminalView* view = ws && ws->activePaneId ? terminal_view_of(state_, *ws->activePaneId) : nullptr;
+    if (view && view->window() == window() && view->isVisibleTo(window()) && window()->focusWidget() != view)
+        view->setFocus(Qt::OtherFocusReason);
+}
+
+void Root::leave_focused_field() {
+    if (TextInput* field = focused_field()) field->leave();
 }
 
 bool Root::settle_held_rename(const WindowViewModel& vm) {
@@ -301,11 +338,13 @@ void Root::end_rename(std::optional<std::string> text, bool refocus) {
     if (taken.input) taken.input->deleteLater();
 }
 
-void Root::take_focus_request() {
+bool Root::take_focus_request() {
     const std::optional<std::string> pane = state_.take_focus_request(window_id_);
-    if (!pane) return;
+    if (!pane) return false;
     TerminalView* view = terminal_view_of(state_, *pane);
-    if (view && view->window() == window() && window()->focusWidget() != view) view->setFocus(Qt::OtherFocusReason);
+    if (!view || view->window() != window()) return false;
+    if (window()->focusWidget() != view) view->setFocus(Qt::OtherFocusReason);
+    return true;
 }
 
 // ---- The pane editor's fields ----
@@ -389,6 +428,13 @@ void Root::on_focus_changed(QWidget* old, QWidget* now) {
     QWidget* before = window_focus_;
     window_focus_ = window()->focusWidget();
     if (here) {
+        // Qt hands the keyboard on from a field that went out of sight to whatever comes next,
+        // another terminal perhaps: that is no choice of the user's, and the sync puts it right.
+        if (auto* field = qobject_cast<TextInput*>(old); field && isAncestorOf(field) && !field->isVisibleTo(this)) {
+            field_hidden_ = true;
+            request_sync();
+            return;
+        }
         for (const std::string& id : state_.terminal_ids()) {
             TerminalView* view = terminal_view_of(state_, id);
             if (!view || !(view == now || view->isAncestorOf(now))) continue;

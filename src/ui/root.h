@@ -64,6 +64,9 @@ public:
     void record_bounds();
     // Records a rectangle still waiting to settle; the window is about to close.
     void flush_bounds();
+    // Applies what the window's focused text field holds, as leaving the field would: the window
+    // closes or the program ends.
+    void leave_focused_field();
     void refresh_title();
 
     // Coalesced: one sync per turn of the event loop, however many changes arrive.
@@ -122,7 +125,15 @@ private:
     void on_pane_editor_event(bool is_name_field, const std::string& pane_id, const TextInputEvent& event);
     std::set<std::string> focused_panes() const;
     void on_focus_changed(QWidget* old, QWidget* now);
-    void take_focus_request();
+    // True when it moved the focus.
+    bool take_focus_request();
+    // The window's focused text field, when it is one of this root's.
+    TextInput* focused_field() const;
+    // Whether the field is one this window still holds and shows.
+    bool holds_in_sight(const TextInput* field) const;
+    // A focused field went out of sight or away during a sync: the keyboard goes to the window's
+    // active terminal, as when the user leaves a field with Enter.
+    void return_keyboard_from(TextInput* field);
 
     AppState& state_;
     std::string window_id_;
@@ -151,6 +162,8 @@ private:
     std::optional<Theme> palette_theme_;
     // The window's focus widget as last seen by on_focus_changed.
     QPointer<QWidget> window_focus_;
+    // Qt moved the keyboard on from a field that went out of sight; the sync puts it right.
+    bool field_hidden_ = false;
 };
 
 // Every mouse press (and double click) anywhere in a main window makes that window the current one

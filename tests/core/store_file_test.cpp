@@ -462,17 +462,61 @@ TEST_F(StoreFileTest, SaveThroughALinkThatLeadsNowhereMakesItsFile) {
     EXPECT_TRUE(temporaries(target.parent_path()).empty());
 }
 
-// A link to something that is not a regular file (the load left it alone) is not written
-// through: the save replaces the link itself, and what it pointed at stays as it was.
-TEST_F(StoreFileTest, SaveReplacesALinkToSomethingElse) {
+// A store name that is not a regular file, or a link that leads to something else (a link to
+// /dev/null keeps a program from saving), stays exactly as it is: the load leaves it in place and
+// every save fails with its reason, writing nothing anywhere.
+TEST_F(StoreFileTest, SavesLeaveANameThatIsNotARegularFileAsItIs) {
     const fs::path fifo = root_ / "fifo";
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    fs::create_directories(dir_);
-    fs::create_symlink(fifo, store());
-    ASSERT_TRUE(save_store_in(dir_, StoreData{}).ok());
-    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(store())));
-    EXPECT_EQ(read(store()), StoreData{}.serialize());
-    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(fifo)));
+    const fs::path folder = root_ / "folder";
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        std::string end;  // where the links end; empty: no link
+        std::function<bool()> still_there;
+    };
+    auto link_to = [&](const fs::path& target) {
+        return [&, target] { return fs::is_symlink(fs::symlink_status(store())) && fs::read_symlink(store()) == target; };
+    };
+    const std::vector<Case> cases = {
+        {"fifo", [&] { ASSERT_EQ(::mkfifo(store().c_str(), 0600), 0); }, "",
+         [&] { return fs::is_fifo(fs::symlink_status(store())); }},
+        {"link to /dev/null", [&] { fs::create_symlink("/dev/null", store()); }, "/dev/null", link_to("/dev/null")},
+        {"link to a fifo", [&] { fs::create_symlink(fifo, store()); }, fifo.string(), link_to(fifo)},
+        {"link to a folder", [&] { fs::create_directory_symlink(folder, store()); }, folder.string(), link_to(folder)},
+        {"chain ending at /dev/null",
+         [&] {
+             fs::create_symlink("/dev/null", dir_ / "middle");
+             fs::create_symlink("middle", store());
+         },
+         "/dev/null", link_to("middle")},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(root_);
+        fs::create_directories(dir_);
+        fs::create_directories(folder);
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        c.make();
+        const LoadedStore l = load_store_in(dir_);
+        EXPECT_EQ(l.outcome, LoadOutcome::Unreadable) << c.name;
+        EXPECT_EQ(l.note, "could not load " + store().string() +
+                              ": not a regular file; starting from the defaults and leaving it in place")
+            << c.name;
+        for (int i = 0; i < 2; ++i) {
+            StoreData d;
+            d.paneCwds["p"] = std::to_string(i);
+            ASSERT_FALSE(l.saves_blocked) << c.name;
+            const Result<void> r = save_store_in(dir_, d);
+            ASSERT_FALSE(r.ok()) << c.name;
+            const std::string end = c.end.empty() ? "" : " leads to " + c.end;
+            EXPECT_EQ(r.error().text(), store().string() + end + ": not a regular file") << c.name;
+            EXPECT_EQ(r.error().kind(), ErrorKind::NotRegular) << c.name;
+        }
+        EXPECT_TRUE(c.still_there()) << c.name;
+        EXPECT_TRUE(temporaries(dir_).empty()) << c.name;
+        EXPECT_TRUE(fs::is_empty(folder)) << c.name;
+        EXPECT_TRUE(fs::is_fifo(fs::symlink_status(fifo))) << c.name;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(broken()))) << c.name;
+    }
 }
 
 // The temporary file sits beside the store's target, in a folder others may write to. Whatever is

@@ -100,7 +100,7 @@ TEST(TextInputKeys, CtrlAltTypesOnlyWhatTheLayoutProduced) {
         C windows;  // where AltGr is Ctrl+Alt
         C linux_command = C::Unhandled;
     };
-    constexpr uint32_t kOem2 = 0xBF, kOem4 = 0xDB, kOemPlus = 0xBB;
+    constexpr uint32_t kOem2 = 0xBF, kOem4 = 0xDB, kOem7 = 0xDE, kOemPlus = 0xBB;
     const std::vector<CtrlAltRow> rows = {
         // AltGr: the layout's character, which a folder path may need.
         {"AltGr+Q", "German", K::Other, "ctrl+alt", "@", 'Q', U'Q', C::InsertText},
@@ -125,8 +125,9 @@ TEST(TextInputKeys, CtrlAltTypesOnlyWhatTheLayoutProduced) {
         {"Ctrl+Alt+Shift+1", "US", K::Other, "ctrl+alt+shift", "1", '1', U'1', C::Unhandled},
         {"Ctrl+Alt+[", "US", K::Other, "ctrl+alt", "[", kOem4, U'[', C::Unhandled},
         {"Ctrl+Alt+/", "US", K::Other, "ctrl+alt", "/", kOem2, U'/', C::Unhandled},
-        // A key whose unmodified character the platform does not tell (a dead key): its text types.
-        {"AltGr on a dead key's row", "French", K::Other, "ctrl+alt", "`", '7', std::nullopt, C::InsertText},
+        // A dead key, whose unmodified character the platform does not tell: AltGr on the Spanish
+        // acute key gives a plain character, which types.
+        {"AltGr+dead acute", "Spanish", K::Other, "ctrl+alt", "{", kOem7, std::nullopt, C::InsertText},
         // The platform key held: never text.
         {"Win+AltGr+Q", "German", K::Other, "ctrl+alt+meta", "@", 'Q', U'Q', C::Unhandled},
     };

@@ -1,214 +1,17 @@
 // The menus and the keyboard: a lone Alt or a closed menu leaves the keyboard where the user was
 // typing, each binding fires exactly once whatever holds the focus and closes an open menu, and each
 // menu item still shows its key.
-#include <QMenu>
-#include <QMenuBar>
 #include <QProxyStyle>
 #include <QStyleFactory>
 #include <QStyleOption>
-#include <QWindow>
 
-#include "../core/resource_fakes.h"
-#include "app_test_util.h"
-#include "find_element.h"
-#include "terminal/view/view.h"
-#include "ui/kit/text_input.h"
-#include "ui/menus.h"
+#include "app_keys_fixture.h"
 #include "ui/monitors/popouts.h"
-#include "ui/root.h"
-#include "ui/terminal_launcher.h"
 
 namespace korvix::uitest {
 namespace {
 
-// Qt's own warnings, kept while a test runs (and still printed): an ambiguous key is reported only
-// there.
-std::vector<std::string>* g_qt_messages = nullptr;
-QtMessageHandler g_previous_handler = nullptr;
-
-void keep_message(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-    if (g_qt_messages) g_qt_messages->push_back(text.toStdString());
-    if (g_previous_handler) g_previous_handler(type, context, text);
-}
-
-struct Binding {
-    Action action;
-    Qt::Key key;
-    Qt::KeyboardModifiers mods;
-};
-
-// The seven bindings, as the offscreen platform delivers them.
-const std::vector<Binding>& bindings() {
-    const Qt::KeyboardModifiers cs = Qt::ControlModifier | Qt::ShiftModifier;
-    static const std::vector<Binding> all = {
-        {Action::NewTerminal, Qt::Key_T, cs},   {Action::CloseTerminal, Qt::Key_W, cs},
-        {Action::NewWorkspace, Qt::Key_N, cs},  {Action::NewWindow, Qt::Key_N, Qt::ControlModifier | Qt::AltModifier},
-        {Action::ToggleSidebar, Qt::Key_B, cs}, {Action::OpenSettings, Qt::Key_Comma, cs},
-        {Action::Quit, Qt::Key_Q, cs},
-    };
-    return all;
-}
-
-std::string name_of(Action a) { return std::string(action_name(a)); }
-
-class MenuBindingsTest : public ProgramTest {
-protected:
-    void SetUp() override {
-        ProgramTest::SetUp();
-        g_qt_messages = &qt_messages;
-        g_previous_handler = qInstallMessageHandler(keep_message);
-        write_workspaces({workspace("wa", "Alpha", "main", {pane("pa1"), pane("pa2")})});
-        ProgramOptions o = options();
-        o.open_popout = nullptr;  // the real pop-out windows
-        o.make_stats = [this] { return std::make_unique<testing::FakeStats>(machine); };
-        // Real terminal views without shells, which claim keys as the program's own do; what they
-        // would send to a shell is kept.
-        o.start_terminal = [this](const TerminalSettings&, const Theme&, const std::string&, const std::string&,
-                                  std::function<void()>) -> Result<std::unique_ptr<TerminalSession>> {
-            auto* view = shell_less_view([this](std::string_view bytes) { sent.append(bytes); });
-            view->set_reserved_keys([](const QKeyEvent& key) { return is_key_binding(key); });
-            return view_session(view);
-        };
-        start_shown(std::move(o));
-        if (HasFatalFailure()) return;
-        // Every trigger of a command's actions: the binding's own and the windows' menu items.
-        for (QObject* owner : {static_cast<QObject*>(program.get()), static_cast<QObject*>(window("main"))}) {
-            for (QAction* a : owner->findChildren<QAction*>()) {
-                std::string name = a->objectName().toStdString();
-                if (name.rfind("binding:", 0) == 0) name.erase(0, 8);
-                if (!action_from_name(name)) continue;
-                QObject::connect(a, &QAction::triggered, a, [this, name] { ++fired[name]; });
-            }
-        }
-    }
-
-    void TearDown() override {
-        close_popups();
-        qInstallMessageHandler(g_previous_handler);
-        g_qt_messages = nullptr;
-        for (const std::string& m : qt_messages) EXPECT_EQ(m.find("Ambiguous shortcut"), std::string::npos) << m;
-        ProgramTest::TearDown();
-    }
-
-    MainWindow* main() const { return window("main"); }
-    QMenuBar* bar() const { return main()->menuBar(); }
-    QMenu* menu(const std::string& title) const {
-        return bar()->findChild<QMenu*>(QString::fromStdString("menu-" + title));
-    }
-
-    static void close_popups() {
-        while (QWidget* p = QApplication::activePopupWidget()) p->close();
-    }
-
-    void activate(QWidget* w) {
-        w->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
-    }
-
-    TerminalView* active_view() const {
-        return terminal_view_of(state(), state().active_workspace("main")->activePaneId.value_or(""));
-    }
-
-    // The main window shows its panes (or its settings page), with the active terminal focused.
-    void show_panes(bool settings) {
-        close_popups();
-        activate(main());
-        if (state().settings_open("main") != settings) {
-            state().set_current_window("main");
-            state().toggle_settings_page();
-        }
-        settle();
-        if (settings) return;
-        TerminalView* view = active_view();
-        ASSERT_NE(view, nullptr);
-        view->setFocus(Qt::MouseFocusReason);
-        ASSERT_EQ(QApplication::focusWidget(), view);
-        sent.clear();
-    }
-
-    // The settings page's shell field, focused by a click.
-    TextInput* click_shell_field() {
-        show_panes(true);
-        state().set_settings_section(SettingsSection::Terminal);
-        settle();
-        auto* field = qobject_cast<TextInput*>(find_element(main()->root(), "setting-input:shell"));
-        EXPECT_NE(field, nullptr);
-        if (!field) return nullptr;
-        QTest::mouseClick(main()->windowHandle(), Qt::LeftButton, {}, field->mapTo(main(), QPoint(8, 8)));
-        settle();
-        EXPECT_EQ(QApplication::focusWidget(), field);
-        return field;
-    }
-
-    // Opens a menu of the bar with a click on its title, as a user does.
-    void open_by_click(const std::string& title) {
-        QMenu* m = menu(title);
-        ASSERT_NE(m, nullptr);
-        const QRect r = bar()->actionGeometry(m->menuAction());
-        QTest::mouseClick(main()->windowHandle(), Qt::LeftButton, {}, bar()->mapTo(main(), r.center()));
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m));
-        ASSERT_EQ(QApplication::activePopupWidget(), m);
-    }
-
-    // The offscreen platform makes a popup the active window when it shows, and no window when it
-    // hides; window systems leave the window under a menu active throughout. This puts that back
-    // once the menus are closed.
-    void menus_closed() {
-        if (QApplication::activePopupWidget()) return;
-        const QWindow* focus = QGuiApplication::focusWindow();
-        if (focus && focus->isVisible() && focus->type() != Qt::Popup) return;
-        main()->activateWindow();
-        EXPECT_TRUE(wait_until([this] { return QGuiApplication::focusWindow() == main()->windowHandle(); }, 5000));
-    }
-
-    // Where the keyboard sends a key: the open menu, else the focused window.
-    QWindow* key_target() {
-        if (QWidget* popup = QApplication::activePopupWidget()) return popup->windowHandle();
-        menus_closed();
-        return QGuiApplication::focusWindow();
-    }
-
-    void press(Qt::Key key, Qt::KeyboardModifiers mods) {
-        QWindow* target = key_target();
-        ASSERT_NE(target, nullptr);
-        QTest::keyClick(target, key, mods);
-        settle();
-    }
-
-    // Alt pressed and released alone (QTest sends the key with and without Alt among the modifiers,
-    // so either form a platform reports is covered).
-    void lone_alt() { press(Qt::Key_Alt, Qt::AltModifier); }
-
-    void type(const std::string& text) {
-        for (const char c : text) {
-            QWindow* target = key_target();
-            ASSERT_NE(target, nullptr);
-            QTest::keyClick(target, c);
-        }
-        settle();
-    }
-
-    // A line typed where the keyboard is now reaches the focused terminal, Return included, and
-    // chooses no menu item (the first one opens the settings page).
-    void expect_line_reaches_terminal() {
-        sent.clear();
-        type("echo two");
-        press(Qt::Key_Return, Qt::NoModifier);
-        EXPECT_EQ(sent, "echo two\r");
-        EXPECT_FALSE(state().settings_open("main"));
-    }
-
-    // The main window's menu item of a command.
-    QAction* menu_item(Action action) const {
-        const std::string_view name = action_name(action);
-        return main()->findChild<QAction*>(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
-    }
-
-    testing::Machine machine;
-    std::map<std::string, int> fired;
-    std::vector<std::string> qt_messages;
-    std::string sent;  // what the terminals sent to their shells
-};
+class MenuBindingsTest : public KeyboardProgramTest {};
 
 // Alt is the shell's key: pressed alone it leaves the keyboard where the user was typing, and the
 // next line goes there rather than into the menus.
@@ -220,6 +23,14 @@ TEST_F(MenuBindingsTest, ALoneAltLeavesTheKeyboardWhereItIs) {
     EXPECT_EQ(bar()->activeAction(), nullptr);
     expect_line_reaches_terminal();
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+
+    // F10, which opens the menus in some programs, is the shell's too.
+    sent.clear();
+    press(Qt::Key_F10, Qt::NoModifier);
+    EXPECT_EQ(sent, "\x1b[21~");
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(bar()->activeAction(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), view);
 
     // Twice in a row, and in a text field.
     TextInput* field = click_shell_field();

@@ -414,12 +414,29 @@ void TextInput::focusOutEvent(QFocusEvent* e) {
     // Another window becoming active, or a popup opening, leaves the field focused in its window:
     // that is no blur, and half-typed text must not be applied.
     if (e->reason() == Qt::ActiveWindowFocusReason || e->reason() == Qt::PopupFocusReason) return;
+    report_blur();
+}
+
+void TextInput::report_blur() {
     if (model_.marked()) {
         // The composition's text is in the field already; it stays as typed.
         QGuiApplication::inputMethod()->reset();
         model_.unmark_text();
     }
     emit_event(TextInputEvent::Kind::Blurred, true);
+}
+
+void TextInput::leave() {
+    if (hasFocus()) {
+        clearFocus();  // its focus-out reports the blur
+        return;
+    }
+    if (!is_focused()) return;
+    // The window is not active: clearFocus only takes the field off its window's focus.
+    clearFocus();
+    restart_blink();
+    update();
+    report_blur();
 }
 
 void TextInput::restart_blink() {

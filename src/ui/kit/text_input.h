@@ -41,6 +41,9 @@ public:
 
     // Focused in its window: keeps the accent border while another window is active.
     bool is_focused() const;
+    // Gives up the focus of its window and reports Blurred, as a click elsewhere would, also in a
+    // window that is not active (where Qt reports no loss of focus). Nothing when not focused.
+    void leave();
     // Whether a paint now draws the caret (focused, no selection, blink phase on).
     bool caret_painted() const;
 
@@ -71,6 +74,7 @@ private:
     // events. Returns false when a receiver destroyed the field.
     bool finish(const text_input::EditOutcome& outcome);
     bool emit_event(TextInputEvent::Kind kind, bool with_text);
+    void report_blur();
     void restart_blink();
     void reveal_caret();
     const Layout& layout() const;

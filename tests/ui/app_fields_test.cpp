@@ -1,0 +1,244 @@
+// A text field the user is typing in when the program ends or the field goes away: every way of
+// ending applies what it holds as leaving it would, and a field that goes out of sight gives the
+// keyboard to the window's active terminal.
+#include "app_keys_fixture.h"
+
+namespace korvix::uitest {
+namespace {
+
+class FieldsTest : public KeyboardProgramTest {
+protected:
+    // Starts again from a store of one workspace with two terminals, the second active.
+    void restart() {
+        program.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Workspace ws = workspace("wa", "Alpha", "main", {pane("pa1"), pane("pa2")});
+        ws.activePaneId = "pa2";
+        write_workspaces({ws});
+        quit_requests = 0;
+        fired.clear();
+        sent.clear();
+        sent_to.clear();
+        launch();
+    }
+
+    // The platform's end of the program, as Qt runs it after quit(): every main window still open
+    // gets its close event, then the application's end runs the quit hook.
+    void quit_round() {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<MainWindow*>(w) && w->isVisible()) w->close();
+        program->run_quit_hook();
+    }
+
+    void double_click(QWidget* w) {
+        ASSERT_NE(w, nullptr);
+        QTest::mouseDClick(w->window()->windowHandle(), Qt::LeftButton, {}, w->mapTo(w->window(), w->rect().center()));
+        settle();
+    }
+
+    void choose_menu_item(const std::string& menu_title, Action action) {
+        open_by_click(menu_title);
+        QAction* item = menu_item(action);
+        ASSERT_NE(item, nullptr);
+        QMenu* m = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(m, nullptr);
+        QTest::mouseClick(m->windowHandle(), Qt::LeftButton, {}, m->actionGeometry(item).center());
+        settle();
+        menus_closed();
+    }
+
+    TextInput* focused_field(MainWindow* w) const { return qobject_cast<TextInput*>(w->focusWidget()); }
+    TerminalView* view_of(const std::string& pane) const { return terminal_view_of(state(), pane); }
+};
+
+// Each field, typed into and left focused, then each way the program or its window ends: the last
+// save holds what the field held.
+TEST_F(FieldsTest, EveryWayOfEndingAppliesTheFocusedField) {
+    struct Field {
+        const char* name;
+        // Opens the field in the window, types into it and leaves it focused.
+        std::function<void(const std::string& window)> type;
+        std::function<void(const StoreData&, const Workspace& ws)> check;
+    };
+    const std::vector<Field> fields = {
+        {"workspace rename",
+         [&](const std::string& id) {
+             double_click(find_element(window(id)->root(), "ws:0"));
+             ASSERT_NE(focused_field(window(id)), nullptr);
+             press(Qt::Key_End, Qt::NoModifier);
+             type("R");
+         },
+         [](const StoreData& saved, const Workspace& ws) {
+             bool found = false;
+             for (const Workspace& w : saved.workspaces->workspaces) {
+                 if (w.id != ws.id) continue;
+                 found = true;
+                 EXPECT_EQ(w.name, ws.name + "R");
+             }
+             EXPECT_TRUE(found);
+         }},
+        {"start folder",
+         [&](const std::string& id) {
+             state().set_current_window(id);
+             state().toggle_settings_page();
+             state().set_settings_section(SettingsSection::Terminal);
+             settle();
+             auto* field = qobject_cast<TextInput*>(find_element(window(id)->root(), "setting-input:start_directory"));
+             ASSERT_NE(field, nullptr);
+             QTest::mouseClick(window(id)->windowHandle(), Qt::LeftButton, {}, field->mapTo(window(id), QPoint(8, 8)));
+             settle();
+             ASSERT_EQ(focused_field(window(id)), field);
+             type("/var");
+         },
+         [](const StoreData& saved, const Workspace&) { EXPECT_EQ(saved.settings.terminal.startDirectory, "/var"); }},
+        {"pane editor",
+         [&](const std::string& id) {
+             state().set_current_window(id);
+             state().open_editor(EditTarget::pane(*state().active_workspace(id)->activePaneId));
+             settle();
+             ASSERT_NE(focused_field(window(id)), nullptr);
+             type("Build");
+             press(Qt::Key_Tab, Qt::NoModifier);
+             type("todo");
+             ASSERT_EQ(focused_field(window(id))->objectName(), "pane-note-input");
+         },
+         [](const StoreData& saved, const Workspace& ws) {
+             for (const Workspace& w : saved.workspaces->workspaces)
+                 for (const Pane& p : w.panes)
+                     if (p.id == *ws.activePaneId) {
+                         EXPECT_EQ(p.name, "Build");
+                         EXPECT_EQ(p.note, "todo");
+                         return;
+                     }
+             ADD_FAILURE() << "no pane " << *ws.activePaneId;
+         }},
+    };
+    struct Way {
+        const char* name;
+        bool second_window;  // the field is in a second window, which closes
+        std::function<void()> end;
+    };
+    const std::vector<Way> ways = {
+        {"the menu's Quit", false,
+         [&] {
+             choose_menu_item("korvix", Action::Quit);
+             ASSERT_EQ(quit_requests, 1);
+             quit_round();
+         }},
+        {"Ctrl+Shift+Q", false,
+         [&] {
+             press(Qt::Key_Q, Qt::ControlModifier | Qt::ShiftModifier);
+             ASSERT_EQ(quit_requests, 1);
+             quit_round();
+         }},
+        {"closing the last window", false,
+         [&] {
+             main()->close();
+             ASSERT_EQ(quit_requests, 1);
+             quit_round();
+         }},
+        {"an end signal", false,
+         [&] {
+             program->quit_from_outside();
+             ASSERT_EQ(quit_requests, 1);
+             quit_round();
+         }},
+        {"an end that skips the close round", false, [&] { program->run_quit_hook(); }},
+        {"closing one window of several", true,
+         [&] {
+             window("w2")->close();
+             settle();
+             EXPECT_EQ(quit_requests, 0);
+             main()->close();
+             ASSERT_EQ(quit_requests, 1);
+             quit_round();
+         }},
+    };
+    for (const Field& field : fields) {
+        for (const Way& way : ways) {
+            SCOPED_TRACE(std::string(field.name) + ", " + way.name);
+            restart();
+            if (HasFatalFailure()) return;
+            std::string id = "main";
+            if (way.second_window) {
+                program->dispatch(Action::NewWindow, "main");
+                id = "w2";
+                ASSERT_NE(window(id), nullptr);
+                window(id)->resize(1280, 800);
+                activate(window(id));
+                settle();
+            }
+            const Workspace ws = *state().active_workspace(id);
+            field.type(id);
+            if (HasFatalFailure()) return;
+            way.end();
+            if (HasFatalFailure()) return;
+            ASSERT_TRUE(state().is_shut_down());
+            const StoreData saved = read_store();
+            ASSERT_TRUE(saved.workspaces);
+            field.check(saved, ws);
+        }
+    }
+}
+
+// A field that goes out of sight or away while it has the keyboard, without the user choosing
+// another place: what was typed counts as left, and the keyboard goes to the window's active
+// terminal (Terminal 2 here), not to whichever terminal comes next in Qt's focus chain.
+TEST_F(FieldsTest, AFieldThatGoesAwayGivesTheKeyboardToTheActiveTerminal) {
+    struct Case {
+        const char* name;
+        std::function<void()> open_and_type;
+        std::function<void()> take_away;
+        std::string active_after;
+        std::function<void()> check;
+    };
+    auto rename = [&] {
+        double_click(find_element(main()->root(), "ws:0"));
+        ASSERT_NE(focused_field(main()), nullptr);
+        type("C");
+    };
+    auto renamed = [&] { EXPECT_EQ(state().active_workspace("main")->name, "C"); };
+    const std::vector<Case> cases = {
+        {"the sidebar hidden during a rename by Ctrl+Shift+B", rename,
+         [&] { press(Qt::Key_B, Qt::ControlModifier | Qt::ShiftModifier); }, "pa2", renamed},
+        {"the sidebar hidden during a rename from the View menu", rename,
+         [&] { choose_menu_item("View", Action::ToggleSidebar); }, "pa2", renamed},
+        {"the settings page closed by Ctrl+Shift+, in the start folder",
+         [&] {
+             ASSERT_NE(click_setting_field("start_directory"), nullptr);
+             type("/var");
+         },
+         [&] { press(Qt::Key_Comma, Qt::ControlModifier | Qt::ShiftModifier); }, "pa2",
+         [&] { EXPECT_EQ(state().settings().terminal.startDirectory, "/var"); }},
+        {"the pane editor closed with its terminal by Ctrl+Shift+W",
+         [&] {
+             state().set_current_window("main");
+             state().open_editor(EditTarget::pane("pa2"));
+             settle();
+             ASSERT_NE(focused_field(main()), nullptr);
+             type("N");
+         },
+         [&] { press(Qt::Key_W, Qt::ControlModifier | Qt::ShiftModifier); }, "pa1",
+         [&] { EXPECT_EQ(find_element(main()->root(), "pane-name-input"), nullptr); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        restart();
+        if (HasFatalFailure()) return;
+        activate(main());
+        c.open_and_type();
+        if (HasFatalFailure()) return;
+        c.take_away();
+        if (HasFatalFailure()) return;
+        c.check();
+        EXPECT_EQ(state().active_workspace("main")->activePaneId, c.active_after);
+        EXPECT_EQ(main()->focusWidget(), view_of(c.active_after));
+        type("ls");
+        EXPECT_EQ(sent, "ls");
+        EXPECT_EQ(sent_to[c.active_after], "ls");
+        EXPECT_EQ(state().active_workspace("main")->activePaneId, c.active_after);
+    }
+}
+
+}  // namespace
+}  // namespace korvix::uitest
