@@ -143,6 +143,17 @@ TEST_F(FieldsTest, EveryWayOfEndingAppliesTheFocusedField) {
              ASSERT_EQ(quit_requests, 1);
              quit_round();
          }},
+        {"an end signal while another program has the keyboard", false,
+         [&] {
+             // Qt reports no loss of focus in a window that is not active.
+             QWidget other;
+             other.show();
+             activate(&other);
+             ASSERT_FALSE(main()->isActiveWindow());
+             program->quit_from_outside();
+             ASSERT_EQ(quit_requests, 1);
+             quit_round();
+         }},
         {"an end that skips the close round", false, [&] { program->run_quit_hook(); }},
         {"closing one window of several", true,
          [&] {
