@@ -125,7 +125,7 @@ private:
     void on_pane_editor_event(bool is_name_field, const std::string& pane_id, const TextInputEvent& event);
     std::set<std::string> focused_panes() const;
     void on_focus_changed(QWidget* old, QWidget* now);
-    // True when it moved the focus.
+    // True when a request put the keyboard on one of this window's terminals.
     bool take_focus_request();
     // The window's focused text field, when it is one of this root's.
     TextInput* focused_field() const;
