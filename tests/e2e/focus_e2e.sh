@@ -108,8 +108,7 @@ quit_program
 write_store "$(ws wt Two main false "" columns l1 r1)" '"main": "wt"' \
     "\"l1\": \"$dirs/left\", \"r1\": \"$dirs/right\""
 start_with_shells 2
-id=$(window_named "Two.*")
-[[ -n "$id" ]] || fail "no window"
+id=$(find_window "Two.*") || fail "no window of the workspace with two panes"
 xdotool windowfocus --sync "$id"
 sleep 0.3
 

@@ -3,7 +3,9 @@
 
 # e2e_start SCRIPT KORVIX TOOL...: checks the tools, then re-runs SCRIPT under xvfb-run and exits
 # with its status; inside the display it returns with HOME, XDG_* and the names below set, and
-# `bin` the program's absolute path.
+# `bin` the program's absolute path. A script may set `machine_failures` first, a pattern (grep
+# -E) of failures that are the machine's, not the program's (Wine failing to create a process on a
+# busy machine, say): a run that fails with one of them is said so and run once more, afresh.
 e2e_start() {
     local script=$1
     bin=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
@@ -16,16 +18,31 @@ e2e_start() {
         fi
     done
     if [[ "${KORVIX_E2E_INNER:-}" != 1 ]]; then
-        local status=0
-        work=$(mktemp -d)
+        local status attempt
         trap 'rm -rf "$work"' EXIT
-        export KORVIX_E2E_WORK=$work KORVIX_E2E_INNER=1
-        # A screen larger than the default window, so the default rectangle is easy to predict.
-        # Scripts run side by side: each looks for a free display from a random number, as two
-        # that start from the same one at once may both take it, and one loses its display.
-        # -noreset: by default the server resets when its last client leaves, and drops a client
-        # that connects meanwhile (the program started again right after it quit).
-        xvfb-run -a -n $((100 + RANDOM % 4000)) -s "-screen 0 1600x1000x24 -nolisten tcp -noreset" "$script" "$bin" || status=$?
+        export KORVIX_E2E_INNER=1
+        for attempt in 1 2; do
+            status=0
+            work=$(mktemp -d)
+            export KORVIX_E2E_WORK=$work
+            # A screen larger than the default window, so the default rectangle is easy to
+            # predict. Scripts run side by side: each looks for a free display from a random
+            # number, as two that start from the same one at once may both take it, and one loses
+            # its display. -noreset: by default the server resets when its last client leaves,
+            # and drops a client that connects meanwhile (the program started again right after
+            # it quit).
+            xvfb-run -a -n $((100 + RANDOM % 4000)) -s "-screen 0 1600x1000x24 -nolisten tcp -noreset" \
+                "$script" "$bin" 2>"$work.err" || status=$?
+            cat "$work.err" >&2
+            if ((status != 0 && attempt == 1)) && [[ -n "${machine_failures:-}" ]] &&
+                grep -qE "$machine_failures" "$work.err"; then
+                echo "$(basename "$script"): the run failed for the machine ($(grep -oE "$machine_failures" "$work.err" | head -n 1)), not for the program: once more" >&2
+                rm -rf "$work" "$work.err"
+                continue
+            fi
+            rm -f "$work.err"
+            break
+        done
         exit "$status"
     fi
     work=$KORVIX_E2E_WORK
@@ -39,9 +56,15 @@ e2e_start() {
     store=$XDG_CONFIG_HOME/korvix/korvix-native.json
     log=$work/korvix.log
     pid=
+    # A command that fails where the script expects no failure ends it (set -e): say which one.
+    set -E
+    trap 'on_error $? "$BASH_COMMAND"' ERR
 }
 
 fail() {
+    trap - ERR
+    # Said once: a FAIL inside a command substitution fails the command around it in turn.
+    [[ -z "${work:-}" ]] || : >"$work/failed"
     echo "FAIL: $*" >&2
     if [[ -f "$log" ]]; then
         echo "--- program output ---" >&2
@@ -54,6 +77,21 @@ fail() {
     [[ -n "$pid" ]] && kill -KILL "$pid" 2>/dev/null
     exit 1
 }
+
+# on_error STATUS COMMAND: the ERR trap. Names the failed command and where it ran, with the
+# program's output. In a subshell it stays quiet: the command that ran the subshell fails next.
+on_error() {
+    ((BASH_SUBSHELL == 0)) || return 0
+    [[ ! -e "${work:-}/failed" ]] || exit 1
+    local where="" i
+    for ((i = 1; i < ${#BASH_SOURCE[@]}; i++)); do
+        where+="${where:+, called from }$(basename "${BASH_SOURCE[i]}") line ${BASH_LINENO[i - 1]}"
+    done
+    fail "'$2' ended with status $1 ($where)"
+}
+
+# script_line: the line of the script that is running, for FAIL lines of the helpers below.
+script_line() { echo "$(basename "${BASH_SOURCE[-1]}") line ${BASH_LINENO[-2]}"; }
 
 # wait_for SECONDS COMMAND...: polls every 0.1 s until the command succeeds.
 wait_for() {
@@ -94,15 +132,42 @@ stored_bounds() {
 
 # ---- Windows, keys and the shells ----
 
-# window_named TITLE: the first visible window whose whole title matches the pattern.
-window_named() { xdotool search --onlyvisible --name "^$1\$" | head -n 1; }
-has_window() { [[ -n "$(window_named "$1")" ]]; }
+# windows_named TITLE: the visible windows whose whole title matches the pattern, one id a line;
+# fails when there is none. xdotool's search walks the window tree and dies with an X error
+# (BadWindow) when a window goes away under it, as menus, tool tips and Wine's own windows do at
+# any moment, the more often the busier the machine: such a search is made again.
+windows_named() {
+    local found deadline=$((SECONDS + 10))
+    until found=$(xdotool search --onlyvisible --name "^$1\$" 2>"$work/search.err"); do
+        # When nothing matches, xdotool fails without a word.
+        [[ -s "$work/search.err" ]] || return 1
+        if ((SECONDS >= deadline)); then
+            cat "$work/search.err" >&2
+            return 1
+        fi
+        sleep 0.1
+    done
+    echo "$found"
+}
+has_window() { windows_named "$1" >/dev/null; }
+
+# find_window TITLE [SECONDS]: the first of those windows, looked for again for a few seconds (5
+# unless told) while there is none; fails when none comes. For a window that should be there by
+# now: on a busy machine it may still be on its way (mapped, titled), and only one that does not
+# come is a fault.
+find_window() {
+    local found deadline=$((SECONDS + ${2:-5}))
+    until found=$(windows_named "$1"); do
+        ((SECONDS < deadline)) || return 1
+        sleep 0.1
+    done
+    echo "${found%%$'\n'*}"
+}
 
 # focus_window: focuses the first window titled "Workspace 1..." (there is no window manager) and
 # leaves its id in `id`.
 focus_window() {
-    id=$(window_named "Workspace 1.*")
-    [[ -n "$id" ]] || fail "no main window"
+    id=$(find_window "Workspace 1.*") || fail "no main window ($(script_line))"
     xdotool windowfocus --sync "$id"
 }
 
@@ -119,8 +184,7 @@ shell_count_is() { [[ "$(pgrep -P "$pid" -c || true)" -eq "$1" ]]; }
 # open_first_menu WINDOW-TITLE: opens the first menu of the window's bar with a click at its left end.
 open_first_menu() {
     local id
-    id=$(window_named "$1")
-    [[ -n "$id" ]] || fail "no window titled '$1' for the menu"
+    id=$(find_window "$1") || fail "no window titled '$1' for the menu ($(script_line))"
     xdotool windowfocus --sync "$id"
     # Relative to the window itself: under a window manager the position getwindowgeometry reports
     # can be off by the frame's title bar. No --sync: it waits for a motion that never comes when

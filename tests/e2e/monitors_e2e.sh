@@ -19,14 +19,15 @@ open_program() {
 open_program
 resources_menu ""
 wait_for 5 has_window "Resources summary" || fail "Pop Out Resources Summary opened no window"
-summary=$(window_named "Resources summary")
+summary=$(find_window "Resources summary") || fail "the summary window is not there to move"
 # Opening it again brings back the same window.
 resources_menu ""
 sleep 0.5
-[[ $(xdotool search --onlyvisible --name '^Resources summary$' | wc -l) -eq 1 ]] || fail "a second summary window opened"
+[[ $(windows_named "Resources summary" | wc -l) -eq 1 ]] || fail "a second summary window opened"
 xdotool windowmove --sync "$summary" 300 120
 sleep 1
-xdotool windowfocus --sync "$(window_named "Workspace 1")"
+id=$(find_window "Workspace 1") || fail "no main window to press Ctrl+Shift+Q in"
+xdotool windowfocus --sync "$id"
 xdotool key --clearmodifiers ctrl+shift+q
 wait_exit "Ctrl+Shift+Q"
 [[ -f "$store" ]] || fail "no store file was written"
@@ -37,7 +38,9 @@ wait_exit "Ctrl+Shift+Q"
 open_program
 resources_menu ""
 wait_for 5 has_window "Resources summary" || fail "the summary did not open again"
-eval "$(xdotool getwindowgeometry --shell "$(window_named "Resources summary")")"
+summary=$(find_window "Resources summary") || fail "the reopened summary window is not there"
+geometry=$(xdotool getwindowgeometry --shell "$summary")
+eval "$geometry"
 [[ "$X $Y" == "300 120" ]] || fail "the summary reopened at $X $Y"
 resources_menu Up
 wait_for 5 has_window "Processes" || fail "Processes opened no window"

@@ -34,8 +34,7 @@ JSON
 
 start_program
 wait_for 10 has_window "Four.*" || fail "the window did not open"
-id=$(window_named "Four.*")
-[[ -n "$id" ]] || fail "no window"
+id=$(find_window "Four.*") || fail "no window of the workspace with four panes"
 xdotool windowfocus --sync "$id"
 sleep 0.5
 shot grid

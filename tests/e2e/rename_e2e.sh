@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # End to end under a virtual X display: add a workspace (Ctrl+Shift+N), rename it by a double
-# click on its sidebar row and typing, quit with Ctrl+Shift+Q, and find the new name in the store.
+# click on its sidebar row and typing, then type more into the name without Enter, quit from the
+# menu, and find the whole new name in the store.
 # Usage: rename_e2e.sh path/to/korvix
 set -euo pipefail
 
@@ -11,11 +12,11 @@ e2e_start "$0" "$bin"
 
 start_program
 wait_for 10 has_window "Workspace 1" || fail "the first window did not open"
-id=$(window_named "Workspace 1")
+id=$(find_window "Workspace 1") || fail "no first window to press Ctrl+Shift+N in"
 xdotool windowfocus --sync "$id"
 xdotool key --clearmodifiers ctrl+shift+n
 wait_for 5 has_window "Workspace 2" || fail "Ctrl+Shift+N did not add a workspace"
-id=$(window_named "Workspace 2")
+id=$(find_window "Workspace 2") || fail "no window titled Workspace 2 to rename in"
 
 # The second row of the sidebar: below the menu bar, the 40 px header, the 28 px heading and the
 # list's 8 px padding, one 32 px row and its 2 px gap further down; its middle. A row is 32 px
@@ -29,8 +30,19 @@ xdotool type --delay 20 "Renamed by hand"
 xdotool key Return
 wait_for 5 has_window "Renamed by hand" || fail "the window title did not follow the new name"
 
-xdotool key --clearmodifiers ctrl+shift+q
-wait_exit "Ctrl+Shift+Q"
-grep -q '"name": "Renamed by hand"' "$store" || fail "the store does not hold the new name"
+# A name still being typed when the program quits from its menu counts as typed: the field keeps
+# the caret while the menu is open, and quitting applies it.
+xdotool mousemove --window "$id" 60 "$row_y"
+xdotool click --repeat 2 --delay 80 1
+sleep 0.5
+xdotool key End
+xdotool type --delay 20 " later"
+sleep 0.3
+open_first_menu "Renamed by hand"
+sleep 0.5
+# korvix > Quit korvix, below Settings.
+xdotool key Down Down Return
+wait_exit "korvix > Quit korvix"
+grep -q '"name": "Renamed by hand later"' "$store" || fail "the store does not hold the name typed before quitting"
 grep -q '"name": "Workspace 1"' "$store" || fail "the other workspace lost its name"
 echo "PASS: rename e2e"

@@ -67,7 +67,7 @@ saves_failed() { grep -c '^could not save: .*: File too large$' "$log" || true; 
 failed_at_least() { (($(saves_failed) >= $1)); }
 
 wait_for 15 has_window "Kept 3.*" || fail "the window with the stored workspace did not open"
-id=$(window_named "Kept 3.*")
+id=$(find_window "Kept 3.*") || fail "no window with the stored workspace to press Ctrl+Shift+N in"
 xdotool windowfocus --sync "$id"
 xdotool key --clearmodifiers ctrl+shift+n
 wait_for 10 has_window "Workspace 4.*" || fail "Ctrl+Shift+N did not add a workspace"
@@ -80,7 +80,7 @@ cmp -s "$store" "$old" || fail "the failed save changed the store"
     fail "the failed save left files beside the store: $(ls -A "$(dirname "$store")" | tr '\n' ' ')"
 
 before=$(saves_failed)
-id=$(window_named "Workspace 4.*")
+id=$(find_window "Workspace 4.*") || fail "no window with the added workspace to press Ctrl+Shift+Q in"
 xdotool windowfocus --sync "$id"
 xdotool key --clearmodifiers ctrl+shift+q
 wait_exit "Ctrl+Shift+Q with a save past the limit"

@@ -15,6 +15,7 @@ bin=${1:?usage: terminal_perf.sh path/to/korvix path/to/bench_view_paint}
 bench=${2:?usage: terminal_perf.sh path/to/korvix path/to/bench_view_paint}
 bin=$(cd "$(dirname "$bin")" && pwd)/$(basename "$bin")
 bench=$(cd "$(dirname "$bench")" && pwd)/$(basename "$bench")
+source "$(dirname "$0")/harness.sh"
 
 if [[ "${KORVIX_PERF_INNER:-}" != 1 ]]; then
     work=$(mktemp -d)
@@ -35,7 +36,7 @@ export SHELL=$(command -v bash) QT_QPA_PLATFORM=xcb
 pid=$!
 trap 'kill "$pid" 2>/dev/null || true' EXIT
 
-until id=$(xdotool search --onlyvisible --name '^Workspace' | head -n 1) && [[ -n "$id" ]]; do sleep 0.1; done
+id=$(find_window "Workspace.*" 60) || { echo "FAIL: the window did not open" >&2; exit 1; }
 sleep 1
 run() {
     xdotool windowfocus --sync "$id"

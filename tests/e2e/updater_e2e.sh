@@ -15,10 +15,10 @@ source "$(dirname "$0")/harness.sh"
 e2e_start "$0" "$bin" sha512sum base64
 
 server_pid=
+# Either may have ended by itself (the server after its 85 s).
 cleanup() {
-    [[ -n "$server_pid" ]] && kill "$server_pid" 2>/dev/null
-    [[ -n "$pid" ]] && kill -KILL "$pid" 2>/dev/null
-    return 0
+    [[ -z "$server_pid" ]] || kill "$server_pid" 2>/dev/null || true
+    [[ -z "$pid" ]] || kill -KILL "$pid" 2>/dev/null || true
 }
 trap cleanup EXIT
 

@@ -14,8 +14,7 @@ e2e_start "$0" "$bin"
 # press WINDOW-TITLE KEYS: focuses the window (there is no window manager) and types the keys.
 press() {
     local id
-    id=$(window_named "$1")
-    [[ -n "$id" ]] || fail "no window titled '$1' to press $2 in"
+    id=$(find_window "$1") || fail "no window titled '$1' to press $2 in"
     xdotool windowfocus --sync "$id"
     xdotool key --clearmodifiers "$2"
 }

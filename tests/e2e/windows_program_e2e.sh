@@ -28,6 +28,9 @@ export KORVIX_WIN_SHOTS=$(cd "$shots" && pwd)
 export KORVIX_STAND_IN=$(cd "$(dirname "$stand_in")" && pwd)/$(basename "$stand_in")
 
 source "$(dirname "$0")/harness.sh"
+# Wine fails now and then, on a busy machine, to create a process ("Internal error", which the
+# program reports as a shell that could not start) or to set up a fresh prefix.
+machine_failures='could not create the process: Internal error|wineboot could not set up the prefix'
 e2e_start "$0" "$exe" openbox import convert
 
 # The program file carries the application manifest Windows reads at its start (RT_MANIFEST 24,
@@ -65,8 +68,8 @@ start_exe() {
     pid=$!
 }
 
-main_window() { xdotool search --onlyvisible --name '^Workspace 1' | head -n 1; }
-has_main_window() { [[ -n "$(main_window)" ]]; }
+main_window() { find_window "Workspace 1.*"; }
+has_main_window() { has_window "Workspace 1.*"; }
 
 # lightness X Y FILE: the lightness (0-100) of one pixel of the screenshot.
 lightness() { convert "$3" -crop "1x1+$1+$2" -colorspace HSL -format '%[fx:round(100*b)]' info:; }
@@ -75,8 +78,9 @@ lightness() { convert "$3" -crop "1x1+$1+$2" -colorspace HSL -format '%[fx:round
 shot() {
     local file=$KORVIX_WIN_SHOTS/$1.png
     import -window root "$file"
-    local geometry x y
-    geometry=$(xdotool getwindowgeometry --shell "$(main_window)")
+    local id geometry x y
+    id=$(main_window) || fail "no main window for the screenshot $1"
+    geometry=$(xdotool getwindowgeometry --shell "$id")
     x=$(sed -n 's/^X=//p' <<<"$geometry")
     y=$(sed -n 's/^Y=//p' <<<"$geometry")
     # Low in the sidebar, below its rows and above the footer.
@@ -88,7 +92,7 @@ shot() {
 
 quit_with_keys() {
     local id
-    id=$(main_window)
+    id=$(main_window) || fail "no main window to press Ctrl+Shift+Q in"
     xdotool windowactivate --sync "$id" 2>/dev/null || xdotool windowfocus --sync "$id"
     xdotool key --clearmodifiers ctrl+shift+q
     wait_exit "Ctrl+Shift+Q" 30
@@ -122,14 +126,21 @@ sleep 2
 shot windows-dark
 ((sidebar_lightness < 20)) || fail "the dark sidebar is light ($sidebar_lightness)"
 
-# The shells' processes (Wine shows each as its program's path), and the lines of the log that
-# the shell PID wrote.
-shell_count() { pgrep -fc '^[^ ]*korvix_stand_in_shell\.exe' || true; }
+# The shells' processes (Wine shows each as its program's path; only those of this prefix, as
+# another run of this test may have its own meanwhile), and the lines of the log that the shell
+# PID wrote.
+shell_count() {
+    local p n=0
+    for p in $(pgrep -f '^[^ ]*korvix_stand_in_shell\.exe' || true); do
+        grep -qzxF "WINEPREFIX=$WINEPREFIX" "/proc/$p/environ" 2>/dev/null && n=$((n + 1))
+    done
+    echo "$n"
+}
 started() { grep -c ' start$' "$shell_log" || true; }
 shell_pid() { sed -n "$1{s/ start\$//p}" <(grep ' start$' "$shell_log"); }
 keys_of() { grep "^$1 key " "$shell_log" || true; }
 panes_stored() { grep -c '"note":' "$store" || true; }
-main_windows() { xdotool search --onlyvisible --name '^Workspace [0-9]' | wc -l; }
+main_windows() { windows_named "Workspace [0-9].*" | wc -l; }
 # is N COMMAND... / at_least N COMMAND...: what the command prints, read at each poll of wait_for.
 is() { [[ "$("${@:2}")" -eq $1 ]]; }
 at_least() { [[ "$("${@:2}")" -ge $1 ]]; }
@@ -150,7 +161,7 @@ pane_painted() {
 # second one at a start) may take the focus a moment after it was given.
 focus_main() {
     local id try
-    id=$(main_window)
+    id=$(main_window) || fail "no first window to focus ($(script_line))"
     for try in 1 2 3 4 5 6; do
         xdotool windowactivate --sync "$id" 2>/dev/null || xdotool windowfocus --sync "$id"
         sleep 0.5
@@ -261,7 +272,7 @@ echo "windows-pane-light: $KORVIX_WIN_SHOTS/windows-pane-light.png"
 # sidebar row (below the menu bar, the 40 px header, the 28 px heading and the list's 8 px padding,
 # the middle of the 32 px row). Ctrl+Alt keys that the US layout has no character for type
 # nothing there (Qt gives them their unmodified character as text); a typed letter goes in.
-id=$(main_window)
+id=$(main_window) || fail "no main window for the rename field"
 xdotool mousemove --window "$id" 60 $((19 + 40 + 28 + 8 + 16))
 sleep 0.2
 xdotool click --repeat 2 --delay 80 1
