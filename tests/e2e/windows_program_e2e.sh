@@ -8,7 +8,7 @@
 # standard handles, so cmd.exe ends at once, while a program that opens the console itself runs):
 # its output is painted in both appearances, typed text and Ctrl+Alt keys reach it as Windows'
 # key mapper and the key encoder make them, and nothing else with them, typed text still does after
-# a lone Alt and after a menu closed with Escape, Ctrl+Alt+N opens a window, and a pane closes on
+# a lone Alt and after a menu closed with Escape, F10 reaches it, Ctrl+Alt+N opens a window, and a pane closes on
 # Ctrl+Shift+W and when its shell exits. Ctrl+Alt keys without a character on the layout type
 # nothing in a text field.
 # Screenshots go to SHOTS (default: e2e-shots in the build folder, beside dist).
@@ -206,6 +206,12 @@ xdotool key Return
 wait_for 10 is 2 count_of 'char=0x00\(6c\|6d\) state=0x0000' ||
     fail "text typed after a menu closed with Escape did not reach the shell: $(keys_of "$first")"
 wait_for 10 is $((returns + 2)) count_of 'vk=0x0d' || fail "Return after a closed menu did not reach the shell"
+# F10, which Windows gives a window's menu, is the shell's: it arrives, and so does the next key.
+xdotool key F10
+xdotool type --delay 40 'q'
+wait_for 10 grep -q "^$first key vk=0x79 " "$shell_log" || fail "F10 did not reach the shell: $(keys_of "$first")"
+wait_for 10 is 1 count_of 'char=0x0071 state=0x0000' ||
+    fail "text typed after F10 did not reach the shell: $(keys_of "$first")"
 
 # Ctrl+Alt+1 through Qt's Windows key mapper: Ctrl|Alt with the text "1". A terminal sends it as
 # ESC 1, which the console host hands the shell as Alt+1 (state 0x0002), not as a plain 1.
@@ -292,5 +298,5 @@ wait_exit "Ctrl+Shift+Q" 30
 grep -q '"name": "Renamedq"' "$store" || fail "the store does not hold the name typed in the field"
 
 echo "PASS: korvix.exe under Wine: window, light and dark, Ctrl+Shift+Q, store in AppData/Roaming," \
-    "live panes with the stand-in shell: painted, typed text (also after a lone Alt and a closed menu)," \
+    "live panes with the stand-in shell: painted, typed text (also after a lone Alt and a closed menu), F10," \
     "Ctrl+Alt+1, Ctrl+Alt+A, Ctrl+Alt+N, Ctrl+Shift+W and the shell's exit; Ctrl+Alt keys in a text field"
