@@ -32,15 +32,14 @@ e2e_start() {
             # and drops a client that connects meanwhile (the program started again right after
             # it quit).
             xvfb-run -a -n $((100 + RANDOM % 4000)) -s "-screen 0 1600x1000x24 -nolisten tcp -noreset" \
-                "$script" "$bin" 2>"$work.err" || status=$?
-            cat "$work.err" >&2
+                "$script" "$bin" 2>"$work/run.err" || status=$?
+            cat "$work/run.err" >&2
             if ((status != 0 && attempt == 1)) && [[ -n "${machine_failures:-}" ]] &&
-                grep -qE "$machine_failures" "$work.err"; then
-                echo "$(basename "$script"): the run failed for the machine ($(grep -oE "$machine_failures" "$work.err" | head -n 1)), not for the program: once more" >&2
-                rm -rf "$work" "$work.err"
+                grep -qE "$machine_failures" "$work/run.err"; then
+                echo "$(basename "$script"): the run failed for the machine ($(grep -oE "$machine_failures" "$work/run.err" | head -n 1)), not for the program: once more" >&2
+                rm -rf "$work"
                 continue
             fi
-            rm -f "$work.err"
             break
         done
         exit "$status"
