@@ -11,7 +11,9 @@
 # a lone Alt and after a menu closed with Escape, F10 reaches it, Ctrl+Alt+N opens a window, and a pane closes on
 # Ctrl+Shift+W and when its shell exits. Ctrl+Alt keys without a character on the layout type
 # nothing in a text field.
-# Screenshots go to SHOTS (default: e2e-shots in the build folder, beside dist).
+# korvix.exe is started by korvix_exit_reporter.exe, found beside the stand-in shell, which writes
+# down the exit code Windows reports. Screenshots go to SHOTS (default: e2e-shots in the build
+# folder, beside dist).
 # Usage: windows_program_e2e.sh DIST/korvix.exe STAND_IN_SHELL.exe [SHOTS]
 set -euo pipefail
 
@@ -23,6 +25,8 @@ shots=${3:-${KORVIX_WIN_SHOTS:-$(dirname "$exe")/../../e2e-shots}}
 wine=/usr/lib/wine/wine64
 [[ -x "$wine" ]] || { echo "FAIL: wine64 is not installed" >&2; exit 1; }
 [[ -f "$stand_in" ]] || { echo "FAIL: no stand-in shell at $stand_in" >&2; exit 1; }
+reporter=$(dirname "$stand_in")/korvix_exit_reporter.exe
+[[ -f "$reporter" ]] || { echo "FAIL: no exit reporter at $reporter" >&2; exit 1; }
 mkdir -p "$shots"
 export KORVIX_WIN_SHOTS=$(cd "$shots" && pwd)
 export KORVIX_STAND_IN=$(cd "$(dirname "$stand_in")" && pwd)/$(basename "$stand_in")
@@ -53,19 +57,45 @@ openbox --sm-disable >/dev/null 2>&1 &
 wm=$!
 trap 'kill "$wm" 2>/dev/null || true; /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true' EXIT
 
-"$wine" wineboot -i >/dev/null 2>&1 || fail "wineboot could not set up the prefix"
-user=$("$wine" cmd /c echo %USERNAME% 2>/dev/null | tr -d '\r')
+# wine_tool ARGS...: runs a Wine program to its end. Wine's server kills the Unix process of a
+# program that ended but is still there half a second later (SIGKILL, status 137), which happens
+# on a busy machine: that is an end like any other. What these tools did is checked further on.
+wine_tool() {
+    local status=0
+    "$wine" "$@" || status=$?
+    ((status == 0 || status == 137))
+}
+
+wine_tool wineboot -i >/dev/null 2>&1 || fail "wineboot could not set up the prefix"
+user=$(wine_tool cmd /c echo %USERNAME% 2>/dev/null | tr -d '\r')
+[[ -n "$user" ]] || fail "Wine's cmd gave no user name"
 store=$WINEPREFIX/drive_c/users/$user/AppData/Roaming/korvix/korvix-native.json
 
 # appearance LIGHT: Windows' "apps use the light theme" setting, 1 or 0.
 appearance() {
-    "$wine" reg add 'HKCU\Software\Microsoft\Windows\CurrentVersion\Themes\Personalize' \
+    wine_tool reg add 'HKCU\Software\Microsoft\Windows\CurrentVersion\Themes\Personalize' \
         /v AppsUseLightTheme /t REG_DWORD /d "$1" /f >/dev/null 2>&1 || fail "reg add failed"
 }
 
+# start_exe: starts korvix.exe in the background, its output going to the log; `pid` is the
+# reporter's.
+exit_code=$work/exit-code
 start_exe() {
-    "$wine" "$exe" >>"$log" 2>&1 &
+    rm -f "$exit_code"
+    "$wine" "$reporter" "Z:${exit_code//\//\\}" "Z:${exe//\//\\}" >>"$log" 2>&1 &
     pid=$!
+}
+
+# wait_exe_exit WHAT SECONDS: waits for korvix.exe to end by itself; fails unless Windows reports
+# exit code 0. The reporter's own status is not looked at: Wine may have killed it after its end.
+wait_exe_exit() {
+    wait_for "$2" exited || fail "the program did not exit by itself ($1)"
+    wait "$pid" || true
+    pid=
+    [[ -s "$exit_code" ]] || fail "the program's end was not reported ($1)"
+    local code
+    code=$(tr -d '\r\n' <"$exit_code")
+    [[ "$code" == 0 ]] || fail "the program exited with code $code ($1)"
 }
 
 main_window() { find_window "Workspace 1.*"; }
@@ -95,7 +125,7 @@ quit_with_keys() {
     id=$(main_window) || fail "no main window to press Ctrl+Shift+Q in"
     xdotool windowactivate --sync "$id" 2>/dev/null || xdotool windowfocus --sync "$id"
     xdotool key --clearmodifiers ctrl+shift+q
-    wait_exit "Ctrl+Shift+Q" 30
+    wait_exe_exit "Ctrl+Shift+Q" 30
 }
 
 # ---- Light: the first start makes the store ----
@@ -294,7 +324,7 @@ wait_for 10 has_window 'Renamedq.*' ||
         "$(xdotool getwindowname "$id")"
 xdotool windowactivate --sync "$id" 2>/dev/null || xdotool windowfocus --sync "$id"
 xdotool key --clearmodifiers ctrl+shift+q
-wait_exit "Ctrl+Shift+Q" 30
+wait_exe_exit "Ctrl+Shift+Q" 30
 grep -q '"name": "Renamedq"' "$store" || fail "the store does not hold the name typed in the field"
 
 echo "PASS: korvix.exe under Wine: window, light and dark, Ctrl+Shift+Q, store in AppData/Roaming," \
