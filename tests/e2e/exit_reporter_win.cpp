@@ -4,6 +4,7 @@
 // process ended, which a busy machine can take: the status a shell sees is then 137, whatever code
 // the program ended with. The file holds the code Windows reports.
 #include <windows.h>
+// After windows.h, which it needs.
 #include <shellapi.h>
 
 #include <cstdio>
@@ -51,8 +52,8 @@ int main() {
     char text[16];
     const int n = std::snprintf(text, sizeof text, "%lu\n", code);
     DWORD written = 0;
-    const bool whole = n > 0 && WriteFile(report, text, static_cast<DWORD>(n), &written, nullptr) &&
-                       written == static_cast<DWORD>(n);
+    const bool whole =
+        n > 0 && WriteFile(report, text, static_cast<DWORD>(n), &written, nullptr) && written == static_cast<DWORD>(n);
     CloseHandle(report);
     return whole ? static_cast<int>(code) : 124;
 }
