@@ -26,6 +26,12 @@ WINDOWS_PROGRAM_PACKAGES := $(WINDOWS_PACKAGES) qt6-base-dev-tools librsvg2-bin 
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
+# Wine names files in the character set of the locale, and the Windows tests make files with names
+# such as "Jörg ✓" that a shell without a UTF-8 locale (the C locale is ASCII) cannot give them.
+ifneq ($(shell locale charmap 2>/dev/null),UTF-8)
+test test-windows: export LC_ALL := C.UTF-8
+endif
+
 .PHONY: deps deps-windows deps-windows-program configure build program test test-windows windows run clean
 
 # Installs the Debian packages of the list that are missing.
