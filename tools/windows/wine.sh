@@ -29,15 +29,25 @@ if [ ! -f "$prefix/.korvix-ready" ]; then
 fi
 
 # Windows programs end their lines with CR LF; the build's readers (test discovery) expect LF.
+# The program's standard error goes to a file, printed once the program has ended: the Wine
+# processes it starts (the server's services, the desktop, whatever it starts detached) keep that
+# standard error and outlive it, by seconds and on a busy machine now and then for good, and a
+# reader of a pipe such as ctest would wait for them. Their standard output is /dev/null.
 # Now and then Wine fails a start before the program runs: it exits non-zero having printed
 # nothing, where every program here prints at least its first line. Once more then.
 out=$(mktemp)
-trap 'rm -f "$out"' EXIT
+err=$(mktemp)
+show_err() {
+    tr -d '\r' <"$err" >&2 || true
+    : >"$err"
+}
+trap 'show_err; rm -f "$out" "$err"' EXIT
 status=0
-"$wine" "$@" | tee "$out" | tr -d '\r' || status=$?
+"$wine" "$@" 2>"$err" | tee "$out" | tr -d '\r' || status=$?
 if [ "$status" -ne 0 ] && [ ! -s "$out" ]; then
+    show_err
     echo "wine.sh: the program ended with status $status before printing anything; starting it again" >&2
     status=0
-    "$wine" "$@" | tr -d '\r' || status=$?
+    "$wine" "$@" 2>"$err" | tr -d '\r' || status=$?
 fi
 exit "$status"
