@@ -83,7 +83,10 @@ test-windows: deps-windows
 	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake \
 	  -DKORVIX_WINDOWS_DEPS=$(abspath $(WINDOWS_BUILD))/deps/prefix -DKORVIX_WERROR=ON
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
-	cd $(WINDOWS_BUILD) && ctest --output-on-failure -j $(JOBS)
+	@# Wine's own processes of the tests' prefix end with the run: on a busy machine one now and
+	@# then stays for good.
+	cd $(WINDOWS_BUILD) && { ctest --output-on-failure -j $(JOBS); status=$$?; \
+	  WINEPREFIX=$$PWD/wine /usr/lib/wine/wineserver -k 2>/dev/null; exit $$status; }
 	@if [ -n "$$KORVIX_QT_ARCHIVE" ] || [ -f "$$(tools/windows/build-qt.sh --prefix)/.korvix-qt-complete" ]; then \
 	  $(MAKE) --no-print-directory windows && \
 	  tests/e2e/windows_program_e2e.sh $(WINDOWS_BUILD)-program/dist/korvix-*-windows-x86_64/korvix.exe \
