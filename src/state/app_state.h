@@ -183,8 +183,11 @@ public:
     void show_reset_confirm() { windows_.show_reset_confirm(); }
     void hide_reset_confirm() { windows_.hide_reset_confirm(); }
     void toggle_parked_list() { windows_.toggle_parked_list(); }
-    std::optional<std::string> take_focus_request(const std::string& window_id) {
-        return windows_.take_focus_request(window_id);
+    // The pane whose terminal the window is to focus now. While the window shows its settings page
+    // the request waits for the page to close. `field_in_use`: the user is typing in a text field
+    // of the window that stays shown; a request made by a shell's end is then dropped.
+    std::optional<std::string> take_focus_request(const std::string& window_id, bool field_in_use = false) {
+        return windows_.take_focus_request(window_id, field_in_use);
     }
 
     // ---- Settings ----

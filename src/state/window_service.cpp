@@ -188,12 +188,13 @@ void WindowService::toggle_parked_list() {
     ctx_.request_redraw();
 }
 
-std::optional<std::string> WindowService::take_focus_request(const std::string& window_id) {
+std::optional<std::string> WindowService::take_focus_request(const std::string& window_id, bool field_in_use) {
     if (!focus_request_) return std::nullopt;
     const Workspace* ws = workspace_of_pane(ctx_.data, *focus_request_);
-    if (!ws || ws->windowId != window_id) return std::nullopt;
+    if (!ws || ws->windowId != window_id || settings_open(window_id)) return std::nullopt;
     std::optional<std::string> taken = std::move(focus_request_);
     focus_request_.reset();
+    if (field_in_use && focus_cause_ == FocusCause::ShellEnded) return std::nullopt;
     return taken;
 }
 

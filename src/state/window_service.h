@@ -27,6 +27,10 @@ OpeningBounds display_bounds_for_window(const std::optional<WindowBounds>& saved
 // 1280 x 800 centred on the primary display; at the origin without one.
 Rect default_main_window_rect(const std::optional<Rect>& primary_display);
 
+// What asked for a terminal to take the keyboard: an operation of the user's or the start-up, or
+// a shell that ended by itself, which is no reason to take the keyboard from a text field.
+enum class FocusCause : uint8_t { Operation, ShellEnded };
+
 // An opaque handle of a pop-out window, given by the window system.
 using WindowHandle = uint64_t;
 
@@ -82,12 +86,18 @@ public:
     void show_reset_confirm();
     void hide_reset_confirm();
     void toggle_parked_list();
-    // The pane to focus, once, by the window that shows it.
-    std::optional<std::string> take_focus_request(const std::string& window_id);
+    // The pane to focus, once, by the window that shows it. A window that shows its settings page
+    // leaves the request waiting: a terminal behind the page must not take typed keys. A request
+    // that a shell's end made is dropped while the user types in a text field of the window
+    // (`field_in_use`), which keeps the keyboard.
+    std::optional<std::string> take_focus_request(const std::string& window_id, bool field_in_use = false);
 
     // ---- For the other services: no redraw ----
     void set_settings_open(const std::string& window_id, bool open) { settings_open_[window_id] = open; }
-    void request_focus(std::optional<std::string> pane_id) { focus_request_ = std::move(pane_id); }
+    void request_focus(std::optional<std::string> pane_id, FocusCause cause = FocusCause::Operation) {
+        focus_request_ = std::move(pane_id);
+        focus_cause_ = cause;
+    }
     void drop_popover() { popover_.reset(); }
 
 private:
@@ -103,6 +113,7 @@ private:
     std::string popover_window_;
     std::string editor_window_;
     std::optional<std::string> focus_request_;
+    FocusCause focus_cause_ = FocusCause::Operation;
     bool parked_open_ = false;
     bool reset_confirm_ = false;
     SettingsSection settings_section_ = SettingsSection::Appearance;

@@ -99,7 +99,9 @@ void WorkspaceService::add_terminal() {
     ctx_.schedule_save();
 }
 
-void WorkspaceService::close_pane(const std::string& id) {
+void WorkspaceService::close_pane(const std::string& id) { close_pane_for(id, FocusCause::Operation); }
+
+void WorkspaceService::close_pane_for(const std::string& id, FocusCause cause) {
     // A copy: the id may belong to a record that this call removes.
     const std::string pane_id = id;
     terminals_.stop_terminal(pane_id);
@@ -117,13 +119,13 @@ void WorkspaceService::close_pane(const std::string& id) {
         }
     }
     if (const Workspace* ws = active_workspace(windows_.current_window()); ws && ws->activePaneId)
-        windows_.request_focus(*ws->activePaneId);
+        windows_.request_focus(*ws->activePaneId, cause);
     ctx_.request_redraw();
     ctx_.schedule_save();
 }
 
 void WorkspaceService::close_pane_if_running(const std::string& pane_id) {
-    if (terminals_.has_terminal(pane_id)) close_pane(pane_id);
+    if (terminals_.has_terminal(pane_id)) close_pane_for(pane_id, FocusCause::ShellEnded);
 }
 
 void WorkspaceService::set_active_pane(const std::string& pane_id) {

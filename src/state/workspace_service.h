@@ -72,6 +72,8 @@ public:
     std::string move_to_new_window(const std::string& workspace_id);
 
 private:
+    // Closes the pane; the focus request it makes says why it closed.
+    void close_pane_for(const std::string& pane_id, FocusCause cause);
     // Appends "Workspace N" with one new pane on the window and starts its terminal; its id.
     std::string append_new_workspace(const std::string& window_id);
 

@@ -3,8 +3,8 @@
 #include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QMouseEvent>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -219,6 +219,7 @@ void Root::sync() {
     refresh_title();
     WindowViewModel vm = build_view_model();
     if (settle_held_rename(vm)) vm = build_view_model();
+    const bool page_closed = vm_ && vm_->settings_open && !vm.settings_open;
     // The rename field exists while this window renames one of its workspaces.
     if (!rename_ && vm.rename) {
         if (const Workspace* ws = vm.workspace(vm.rename->id)) {
@@ -249,6 +250,12 @@ void Root::sync() {
         vm_ = std::move(vm);
     }
     bool focus_placed = take_focus_request();
+    // The settings page closed: the terminals are back in sight, and with no request the active
+    // one takes the keyboard, unless the user is typing in a field that stays (the rename).
+    if (page_closed && !focus_placed && !field_in_use()) {
+        return_keyboard_from(nullptr);
+        focus_placed = true;
+    }
     // Last, so that a terminal focused for the same change does not take it away again.
     if (rename_fresh_) {
         rename_fresh_ = false;
@@ -289,6 +296,11 @@ void Root::return_keyboard_from(TextInput* field) {
     TerminalView* view = ws && ws->activePaneId ? terminal_view_of(state_, *ws->activePaneId) : nullptr;
     if (view && view->window() == window() && view->isVisibleTo(window()) && window()->focusWidget() != view)
         view->setFocus(Qt::OtherFocusReason);
+}
+
+bool Root::field_in_use() const {
+    const TextInput* now = focused_field();
+    return now && holds_in_sight(now);
 }
 
 void Root::leave_focused_field() {
@@ -339,7 +351,7 @@ void Root::end_rename(std::optional<std::string> text, bool refocus) {
 }
 
 bool Root::take_focus_request() {
-    const std::optional<std::string> pane = state_.take_focus_request(window_id_);
+    const std::optional<std::string> pane = state_.take_focus_request(window_id_, field_in_use());
     if (!pane) return false;
     TerminalView* view = terminal_view_of(state_, *pane);
     if (!view || view->window() != window()) return false;

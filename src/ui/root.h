@@ -131,6 +131,8 @@ private:
     TextInput* focused_field() const;
     // Whether the field is one this window still holds and shows.
     bool holds_in_sight(const TextInput* field) const;
+    // The user is typing in a field of this window that it still holds and shows.
+    bool field_in_use() const;
     // A focused field went out of sight or away during a sync: the keyboard goes to the window's
     // active terminal, as when the user leaves a field with Enter.
     void return_keyboard_from(TextInput* field);

@@ -102,6 +102,13 @@ void ViewTerminalSession::apply_config(const TerminalSettings& settings, const T
     view_->apply_config(config_for(settings, theme));
 }
 
+void report_exit_later(TerminalView* view, std::function<void()> on_exit) {
+    view->on_exit([on_exit = std::move(on_exit)] {
+        if (!on_exit) return;
+        QMetaObject::invokeMethod(QCoreApplication::instance(), on_exit, Qt::QueuedConnection);
+    });
+}
+
 FunctionTerminalLauncher::StartFn terminal_starter() {
     return [](const TerminalSettings& settings, const Theme& theme, const std::string& folder,
               const std::string& /*pane_id*/,
@@ -123,10 +130,7 @@ FunctionTerminalLauncher::StartFn terminal_starter() {
             view->on_resize([resize = s.resize](uint64_t columns, uint64_t rows) {
                 if (resize) resize(columns, rows);
             });
-            view->on_exit([on_exit] {
-                if (!on_exit) return;
-                QMetaObject::invokeMethod(QCoreApplication::instance(), on_exit, Qt::QueuedConnection);
-            });
+            report_exit_later(view, std::move(on_exit));
             return {};
         };
         auto started = session::start_terminal_session(settings, terminal_palette_for_theme(theme), folder, build);

@@ -2,6 +2,7 @@
 // Starting a pane's terminal for the application state: the shell in a console and the
 // TerminalView that shows it. The session returned is the view's only owner.
 #include <QPointer>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -36,6 +37,10 @@ private:
 
 // What the program lends every terminal view: its cards' shadow under the context menu.
 ViewChrome terminal_view_chrome();
+
+// The view's shell ended: `on_exit` runs from the event loop, never inside a state operation or
+// the paint that noticed the end.
+void report_exit_later(TerminalView* view, std::function<void()> on_exit);
 
 // What the program's launcher runs: starts the shell and builds its view. The exit callback is
 // posted to the event loop, so it never runs inside a state operation or a paint.

@@ -191,6 +191,76 @@ TEST(FocusRequest, TakenOnlyByTheWindowShowingThePane) {
     EXPECT_EQ(h.redraws, redraws + 1);  // the select; taking requests no redraw
 }
 
+// A window that shows its settings page takes no request: the terminal behind the page waits for
+// the page to close, whichever operation made the request and however the page then closes.
+TEST(FocusRequest, WaitsWhileTheWindowShowsItsSettingsPage) {
+    struct Case {
+        const char* name;
+        std::function<void(AppState&, Harness&)> request;  // runs with the page of "main" shown
+        std::function<void(AppState&)> close_page;
+        std::string expected;  // "" for a request that the closing replaced with its own
+    };
+    const std::vector<Case> cases = {
+        {"a new terminal, the page toggled", [](AppState& s, Harness&) { s.add_terminal(); },
+         [](AppState& s) { s.toggle_settings_page(); }, ""},
+        {"the active terminal closed, the page's back button", [](AppState& s, Harness&) { s.close_pane("a1"); },
+         [](AppState& s) { s.close_settings_page(); }, ""},
+        {"a shell that ended, a workspace chosen", [](AppState&, Harness& h) { h.launcher.shell("a1")->on_exit(); },
+         [](AppState& s) { s.select_workspace("wA"); }, "a2"},
+        {"a new terminal, a terminal revealed", [](AppState& s, Harness&) { s.add_terminal(); },
+         [](AppState& s) { s.reveal_pane("a1"); }, "a1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Harness h;
+        AppState& s = h.make(two_windows());
+        s.take_focus_request("main");
+        s.toggle_settings_page();
+        c.request(s, h);
+        ASSERT_TRUE(s.focus_request());
+        const std::string requested = *s.focus_request();
+        EXPECT_EQ(s.take_focus_request("main"), std::nullopt);
+        EXPECT_EQ(s.take_focus_request("main", true), std::nullopt);
+        EXPECT_EQ(s.focus_request(), requested);
+        // The other window's page is none of its business.
+        s.set_current_window("w2");
+        s.toggle_settings_page();
+        s.set_current_window("main");
+        c.close_page(s);
+        EXPECT_EQ(s.take_focus_request("main"), c.expected.empty() ? requested : c.expected);
+    }
+}
+
+// A shell that ends by itself does not take the keyboard from a text field the user is typing
+// in: its request is dropped, not kept for later. A request of the user's own is taken.
+TEST(FocusRequest, AShellsEndGivesWayToAFieldInUse) {
+    Harness h;
+    AppState& s = h.make(store_with({workspace("wA", {pane("a1"), pane("a2"), pane("a3")})}));
+    s.take_focus_request("main");
+    h.launcher.shell("a1")->on_exit();
+    EXPECT_EQ(s.focus_request(), "a3");
+    EXPECT_EQ(s.take_focus_request("main", true), std::nullopt);
+    EXPECT_EQ(s.focus_request(), std::nullopt);
+    // Without a field in use it is taken as any other.
+    h.launcher.shell("a2")->on_exit();
+    EXPECT_EQ(s.take_focus_request("main"), "a3");
+    // The user's own steps are taken from a field.
+    s.close_pane("a3");
+    s.add_terminal();
+    const std::string added = *s.focus_request();
+    EXPECT_EQ(s.take_focus_request("main", true), added);
+    s.open_editor(EditTarget::pane(added));
+    s.close_editor(true);
+    EXPECT_EQ(s.take_focus_request("main", true), added);
+    // A shell's end that finds no active pane leaves the earlier request as it was.
+    s.add_terminal();
+    const std::string second = *s.focus_request();
+    s.set_current_window("w9");
+    h.launcher.shell(added)->on_exit();
+    s.set_current_window("main");
+    EXPECT_EQ(s.take_focus_request("main", true), second);
+}
+
 TEST(Observers, OneRemovedDuringANotificationIsNotCalled) {
     Harness h;
     AppState& s = h.make();

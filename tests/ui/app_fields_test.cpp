@@ -8,20 +8,6 @@ namespace {
 
 class FieldsTest : public KeyboardProgramTest {
 protected:
-    // Starts again from a store of one workspace with two terminals, the second active.
-    void restart() {
-        program.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        Workspace ws = workspace("wa", "Alpha", "main", {pane("pa1"), pane("pa2")});
-        ws.activePaneId = "pa2";
-        write_workspaces({ws});
-        quit_requests = 0;
-        fired.clear();
-        sent.clear();
-        sent_to.clear();
-        launch();
-    }
-
     // The platform's end of the program, as Qt runs it after quit(): every main window still open
     // gets its close event, then the application's end runs the quit hook.
     void quit_round() {
@@ -29,26 +15,6 @@ protected:
             if (qobject_cast<MainWindow*>(w) && w->isVisible()) w->close();
         program->run_quit_hook();
     }
-
-    void double_click(QWidget* w) {
-        ASSERT_NE(w, nullptr);
-        QTest::mouseDClick(w->window()->windowHandle(), Qt::LeftButton, {}, w->mapTo(w->window(), w->rect().center()));
-        settle();
-    }
-
-    void choose_menu_item(const std::string& menu_title, Action action) {
-        open_by_click(menu_title);
-        QAction* item = menu_item(action);
-        ASSERT_NE(item, nullptr);
-        QMenu* m = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        ASSERT_NE(m, nullptr);
-        QTest::mouseClick(m->windowHandle(), Qt::LeftButton, {}, m->actionGeometry(item).center());
-        settle();
-        menus_closed();
-    }
-
-    TextInput* focused_field(MainWindow* w) const { return qobject_cast<TextInput*>(w->focusWidget()); }
-    TerminalView* view_of(const std::string& pane) const { return terminal_view_of(state(), pane); }
 };
 
 // Each field, typed into and left focused, then each way the program or its window ends: the last
@@ -248,6 +214,113 @@ TEST_F(FieldsTest, AFieldThatGoesAwayGivesTheKeyboardToTheActiveTerminal) {
         EXPECT_EQ(sent, "ls");
         EXPECT_EQ(sent_to[c.active_after], "ls");
         EXPECT_EQ(state().active_workspace("main")->activePaneId, c.active_after);
+    }
+}
+
+// A shell that ends in another pane while the user types in a text field that stays: the field
+// keeps the keyboard, applies nothing early and takes the keys that follow, Enter and Escape
+// included; no terminal gets any of them. The field of the closing pane's own editor goes with it,
+// and the keyboard then goes to the active terminal (Terminal 2 here).
+TEST_F(FieldsTest, AShellEndingElsewhereLeavesTheKeyboardInTheField) {
+    struct Case {
+        const char* name;
+        std::function<void()> open;           // opens the field in "main", focused, and types "build" into it
+        std::function<std::string()> ending;  // the pane whose shell ends
+        bool keeps;
+        std::function<void()> finish;  // the keys that end the field
+        std::function<void()> check;   // what was applied in the end
+        std::string keyboard_after;    // the terminal that has the keyboard then, if any
+    };
+    const auto renamed_to = [&](const std::string& name) {
+        return [&, name] { EXPECT_EQ(state().active_workspace("main")->name, name); };
+    };
+    const auto pane_named = [&](const std::string& id, const std::string& name, const std::string& note) {
+        return [&, id, name, note] {
+            const Pane* p = state().pane_mut(id);
+            ASSERT_NE(p, nullptr);
+            EXPECT_EQ(p->name, name);
+            EXPECT_EQ(p->note, note);
+        };
+    };
+    const auto rename = [&] {
+        double_click(find_element(main()->root(), "ws:0"));
+        type("build");
+    };
+    const auto edit_title = [&](const char* title) {
+        return [&, title] {
+            click(find_element(main()->root(), title));
+            type("build");
+        };
+    };
+    const auto pane = [](const char* id) { return [id] { return std::string(id); }; };
+    std::string other;  // the terminal of a second window
+    const std::vector<Case> cases = {
+        {"the rename field, ended by Enter", rename, pane("pa1"), true, [&] { press(Qt::Key_Return, Qt::NoModifier); },
+         renamed_to("build-server"), "pa2"},
+        {"the rename field, ended by Escape", rename, pane("pa1"), true, [&] { press(Qt::Key_Escape, Qt::NoModifier); },
+         renamed_to("Alpha"), "pa2"},
+        {"the pane editor's name field", edit_title("pane-title:1"), pane("pa1"), true,
+         [&] { press(Qt::Key_Escape, Qt::NoModifier); }, pane_named("pa2", "build-server", ""), "pa2"},
+        {"the pane editor's note field",
+         [&] {
+             click(find_element(main()->root(), "pane-title:1"));
+             press(Qt::Key_Tab, Qt::NoModifier);
+             type("build");
+         },
+         pane("pa1"), true, [&] { press(Qt::Key_Return, Qt::ControlModifier); }, pane_named("pa2", "", "build-server"),
+         "pa2"},
+        {"a settings field, the shell in another window",
+         [&] {
+             program->dispatch(Action::NewWindow, "main");
+             ASSERT_NE(window("w2"), nullptr);
+             window("w2")->resize(900, 600);
+             ASSERT_TRUE(QTest::qWaitForWindowExposed(window("w2")));
+             other = *state().active_workspace("w2")->activePaneId;
+             activate(main());
+             ASSERT_NE(click_setting_field("start_directory"), nullptr);
+             type("build");
+         },
+         [&] { return other; }, true, [&] { press(Qt::Key_Return, Qt::NoModifier); },
+         [&] { EXPECT_EQ(state().settings().terminal.startDirectory, "build-server"); }, ""},
+        {"the editor of the pane that closes", edit_title("pane-title:0"), pane("pa1"), false, [] {}, [] {}, "pa2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        restart();
+        if (HasFatalFailure()) return;
+        activate(main());
+        c.open();
+        if (HasFatalFailure()) return;
+        TextInput* field = focused_field(main());
+        ASSERT_NE(field, nullptr);
+        const std::string name_before = state().active_workspace("main")->name;
+        const std::string folder_before = state().settings().terminal.startDirectory;
+        end_shell(c.ending());
+        if (HasFatalFailure()) return;
+        type("-server");
+        if (c.keeps) {
+            ASSERT_EQ(focused_field(main()), field);
+            EXPECT_EQ(field->text(), "build-server");
+            // Nothing was applied on the way.
+            EXPECT_EQ(state().active_workspace("main")->name, name_before);
+            EXPECT_EQ(state().settings().terminal.startDirectory, folder_before);
+            c.finish();
+            EXPECT_EQ(sent, "");
+        } else {
+            EXPECT_EQ(sent_to["pa2"], "-server");
+        }
+        c.check();
+        sent.clear();
+        sent_to.clear();
+        type("ls");
+        if (c.keyboard_after.empty()) {
+            EXPECT_EQ(sent, "");
+        } else {
+            EXPECT_EQ(main()->focusWidget(), view_of(c.keyboard_after));
+            EXPECT_EQ(sent_to[c.keyboard_after], "ls");
+            EXPECT_EQ(sent, "ls");
+        }
+        EXPECT_EQ(state().active_workspace("main")->activePaneId, "pa2");
     }
 }
 

@@ -9,6 +9,7 @@
 #include "app_test_util.h"
 #include "find_element.h"
 #include "terminal/view/view.h"
+#include "terminal_view_test_util.h"
 #include "ui/kit/text_input.h"
 #include "ui/menus.h"
 #include "ui/root.h"
@@ -62,14 +63,20 @@ protected:
         o.open_popout = nullptr;  // the real pop-out windows
         o.make_stats = [this] { return std::make_unique<testing::FakeStats>(machine); };
         // Real terminal views without shells, which claim keys as the program's own do; what they
-        // would send to a shell is kept.
+        // would send to a shell is kept. Each reads a console of its own, whose end is the shell's.
+        consoles.clear();
         o.start_terminal = [this](const TerminalSettings&, const Theme&, const std::string&, const std::string& pane,
-                                  std::function<void()>) -> Result<std::unique_ptr<TerminalSession>> {
-            auto* view = shell_less_view([this, pane](std::string_view bytes) {
-                sent.append(bytes);
-                sent_to[pane].append(bytes);
-            });
+                                  std::function<void()> on_exit) -> Result<std::unique_ptr<TerminalSession>> {
+            auto console = std::make_unique<FakeReader>();
+            consoles[pane] = console.get();
+            auto* view = shell_less_view(
+                [this, pane](std::string_view bytes) {
+                    sent.append(bytes);
+                    sent_to[pane].append(bytes);
+                },
+                std::move(console));
             view->set_reserved_keys([](const QKeyEvent& key) { return is_key_binding(key); });
+            report_exit_later(view, std::move(on_exit));
             return view_session(view);
         };
         start_shown(std::move(o));
@@ -91,6 +98,20 @@ protected:
         g_qt_messages = nullptr;
         for (const std::string& m : qt_messages) EXPECT_EQ(m.find("Ambiguous shortcut"), std::string::npos) << m;
         ProgramTest::TearDown();
+    }
+
+    // Starts again from a store of one workspace with two terminals, the second active.
+    void restart() {
+        program.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Workspace ws = workspace("wa", "Alpha", "main", {pane("pa1"), pane("pa2")});
+        ws.activePaneId = "pa2";
+        write_workspaces({ws});
+        quit_requests = 0;
+        fired.clear();
+        sent.clear();
+        sent_to.clear();
+        launch();
     }
 
     MainWindow* main() const { return window("main"); }
@@ -203,6 +224,48 @@ protected:
         EXPECT_FALSE(state().settings_open("main"));
     }
 
+    // The pane's shell ends: its console reaches its end. A terminal in sight notices at once,
+    // one out of sight once it is shown again.
+    void end_console(const std::string& pane) {
+        auto it = consoles.find(pane);
+        ASSERT_NE(it, consoles.end()) << pane;
+        it->second->finish();
+        consoles.erase(it);
+    }
+    void end_shell(const std::string& pane) {
+        end_console(pane);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(wait_until([&] { return !state().has_terminal(pane); }, 5000)) << pane;
+        settle();
+    }
+
+    void click(QWidget* w) {
+        ASSERT_NE(w, nullptr);
+        QTest::mouseClick(w->window()->windowHandle(), Qt::LeftButton, {}, w->mapTo(w->window(), w->rect().center()));
+        settle();
+    }
+
+    void double_click(QWidget* w) {
+        ASSERT_NE(w, nullptr);
+        QTest::mouseDClick(w->window()->windowHandle(), Qt::LeftButton, {}, w->mapTo(w->window(), w->rect().center()));
+        settle();
+    }
+
+    // Chooses a menu item with the mouse, as a user does.
+    void choose_menu_item(const std::string& menu_title, Action action) {
+        open_by_click(menu_title);
+        QAction* item = menu_item(action);
+        ASSERT_NE(item, nullptr);
+        QMenu* m = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(m, nullptr);
+        QTest::mouseClick(m->windowHandle(), Qt::LeftButton, {}, m->actionGeometry(item).center());
+        settle();
+        menus_closed();
+    }
+
+    TextInput* focused_field(MainWindow* w) const { return qobject_cast<TextInput*>(w->focusWidget()); }
+    TerminalView* view_of(const std::string& pane) const { return terminal_view_of(state(), pane); }
+
     // The main window's menu item of a command.
     QAction* menu_item(Action action) const {
         const std::string_view name = action_name(action);
@@ -212,8 +275,9 @@ protected:
     testing::Machine machine;
     std::map<std::string, int> fired;
     std::vector<std::string> qt_messages;
-    std::string sent;  // what the terminals sent to their shells
-    std::map<std::string, std::string> sent_to;  // the same by pane
+    std::string sent;                             // what the terminals sent to their shells
+    std::map<std::string, std::string> sent_to;   // the same by pane
+    std::map<std::string, FakeReader*> consoles;  // by pane, while its view reads it
 };
 
 }  // namespace korvix::uitest

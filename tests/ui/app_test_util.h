@@ -73,10 +73,12 @@ inline Workspace workspace(std::string id, std::string name, std::string window,
 }
 
 // A real terminal view with no shell behind it: what it would write goes to `write`.
-inline TerminalView* shell_less_view(std::function<void(std::string_view)> write) {
+// With a console reader, the view reads what the reader hands it and ends when it ends.
+inline TerminalView* shell_less_view(std::function<void(std::string_view)> write,
+                                     std::unique_ptr<platform::PtyReader> console = nullptr) {
     session::TerminalConfig config;
     config.font_family = "DejaVu Sans Mono";
-    return new TerminalView(config, nullptr, std::move(write));
+    return new TerminalView(config, std::move(console), std::move(write));
 }
 
 inline std::unique_ptr<TerminalSession> view_session(TerminalView* view) {
