@@ -45,6 +45,14 @@ std::string reason(const Error& e) {
     return out.empty() ? e.text() : out;
 }
 
+// Why the store's name cannot be followed; for a link, where it leads, as the save's line says.
+std::string target_reason(const fs::path& store, const Error& e) {
+    const std::string lead = path_to_utf8(store) + " leads to ";
+    if (e.kind() == ErrorKind::NotRegular && e.message().rfind(lead, 0) == 0)
+        return "it leads to " + e.message().substr(lead.size()) + ": " + reason(e);
+    return reason(e);
+}
+
 std::string unreadable_note(const fs::path& path, const std::string& why = kNotRegular) {
     return "could not load " + path_to_utf8(path) + ": " + why + "; starting from the defaults and leaving it in place";
 }
@@ -96,7 +104,7 @@ LoadedStore load_store_in(const fs::path& dir) {
     const auto target = platform::replace_target(store);
     if (!target) {
         out.outcome = LoadOutcome::Unreadable;
-        out.note = unreadable_note(store, reason(target.error()));
+        out.note = unreadable_note(store, target_reason(store, target.error()));
         return out;
     }
     // A link that leads nowhere yet is no store: the first save makes its file.

@@ -178,16 +178,18 @@ TEST_F(StoreFileTest, StoreThatIsNotARegularFileIsLeftInPlace) {
         const char* name;
         std::function<void(const fs::path&)> make;
         std::function<bool(const fs::path&)> still_there;
+        std::string end;  // where a link leads
     };
     const std::vector<Case> cases = {
 #ifndef _WIN32
         {"fifo", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
-         [](const fs::path& p) { return fs::is_fifo(fs::symlink_status(p)); }},
+         [](const fs::path& p) { return fs::is_fifo(fs::symlink_status(p)); }, ""},
         {"link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
-         [](const fs::path& p) { return fs::is_symlink(fs::symlink_status(p)) && fs::read_symlink(p) == "/dev/zero"; }},
+         [](const fs::path& p) { return fs::is_symlink(fs::symlink_status(p)) && fs::read_symlink(p) == "/dev/zero"; },
+         "/dev/zero"},
 #endif
         {"folder", [](const fs::path& p) { fs::create_directories(p / "inside"); },
-         [](const fs::path& p) { return fs::is_directory(p / "inside"); }},
+         [](const fs::path& p) { return fs::is_directory(p / "inside"); }, ""},
     };
     for (const Case& c : cases) {
         fs::remove_all(dir_);
@@ -197,8 +199,10 @@ TEST_F(StoreFileTest, StoreThatIsNotARegularFileIsLeftInPlace) {
         EXPECT_EQ(l.outcome, LoadOutcome::Unreadable) << c.name;
         EXPECT_EQ(l.data, StoreData{}) << c.name << ": the older edition's file is not consulted";
         EXPECT_FALSE(l.saves_blocked) << c.name;
-        EXPECT_EQ(l.note, "could not load " + store().string() +
-                              ": not a regular file; starting from the defaults and leaving it in place")
+        // A link's line says where it leads, as the saves' lines do.
+        const std::string leads = c.end.empty() ? "" : "it leads to " + c.end + ": ";
+        EXPECT_EQ(l.note, "could not load " + store().string() + ": " + leads +
+                              "not a regular file; starting from the defaults and leaving it in place")
             << c.name;
         EXPECT_TRUE(c.still_there(store())) << c.name;
         EXPECT_FALSE(fs::exists(fs::symlink_status(broken()))) << c.name;
@@ -498,8 +502,10 @@ TEST_F(StoreFileTest, SavesLeaveANameThatIsNotARegularFileAsItIs) {
         c.make();
         const LoadedStore l = load_store_in(dir_);
         EXPECT_EQ(l.outcome, LoadOutcome::Unreadable) << c.name;
-        EXPECT_EQ(l.note, "could not load " + store().string() +
-                              ": not a regular file; starting from the defaults and leaving it in place")
+        // A link's line says where it leads, as the saves' lines do.
+        const std::string leads = c.end.empty() ? "" : "it leads to " + c.end + ": ";
+        EXPECT_EQ(l.note, "could not load " + store().string() + ": " + leads +
+                              "not a regular file; starting from the defaults and leaving it in place")
             << c.name;
         for (int i = 0; i < 2; ++i) {
             StoreData d;

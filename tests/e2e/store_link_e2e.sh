@@ -26,7 +26,7 @@ failed_at_least() { (($(saves_failed) >= $1)); }
 
 start_program
 wait_for 15 has_window "Workspace 1.*" || fail "the window did not open"
-grep -q "^could not load $store: not a regular file; starting from the defaults and leaving it in place\$" "$log" ||
+grep -q "^could not load $store: it leads to /dev/null: not a regular file; starting from the defaults and leaving it in place\$" "$log" ||
     fail "no line says that the store is left in place"
 # The window's rectangle is saved a moment after it opens, with no key pressed.
 first_save_done() { failed_at_least 1 || [[ ! -L "$store" ]]; }

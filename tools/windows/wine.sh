@@ -28,26 +28,50 @@ if [ ! -f "$prefix/.korvix-ready" ]; then
     ) 9>"$prefix.lock"
 fi
 
-# Windows programs end their lines with CR LF; the build's readers (test discovery) expect LF.
-# The program's standard error goes to a file, printed once the program has ended: the Wine
-# processes it starts (the server's services, the desktop, whatever it starts detached) keep that
-# standard error and outlive it, by seconds and on a busy machine now and then for good, and a
-# reader of a pipe such as ctest would wait for them. Their standard output is /dev/null.
-# Now and then Wine fails a start before the program runs: it exits non-zero having printed
-# nothing, where every program here prints at least its first line. Once more then.
-out=$(mktemp)
-err=$(mktemp)
-show_err() {
-    tr -d '\r' <"$err" >&2 || true
-    : >"$err"
+# The program's output reaches the runner's own as it is written, CR LF made LF (the build's
+# readers, test discovery among them, expect LF), so what a run killed at its time limit wrote
+# is there. It goes through a pipe of the runner's, not straight to the runner's output: the
+# Wine processes the program starts (the server's services, the desktop) keep the program's
+# standard output and error and can outlive it, by seconds and on a busy machine now and then for
+# good, and a reader such as ctest would wait for them. The relay ends at a mark the runner writes
+# after the program has ended, then hands what still comes to /dev/null.
+mark="wine.sh-end-$$-$RANDOM$RANDOM"
+
+# relay: passes its input on up to the mark; exits 3 when nothing came before it.
+relay() {
+    local status=0
+    sed -u -n -e "/$mark\$/{s/$mark\$//;s/\r\$//;/./{p;q};1q3;q}" -e 's/\r$//;p' || status=$?
+    # A job in the background reads /dev/null unless told otherwise.
+    exec >/dev/null 2>&1 3<&0
+    cat <&3 3<&- &
+    exit "$status"
 }
-trap 'show_err; rm -f "$out" "$err"' EXIT
-status=0
-"$wine" "$@" 2>"$err" | tee "$out" | tr -d '\r' || status=$?
-if [ "$status" -ne 0 ] && [ ! -s "$out" ]; then
-    show_err
-    echo "wine.sh: the program ended with status $status before printing anything; starting it again" >&2
+
+# run PROGRAM [ARGS...]: runs it under Wine; leaves its exit code in `status` and whether it
+# printed anything on its standard output in `printed`.
+run() {
+    local out err out_relay err_relay said
+    exec {out}> >(relay)
+    out_relay=$!
+    exec {err}> >(relay {out}>&- >&2)
+    err_relay=$!
     status=0
-    "$wine" "$@" 2>"$err" | tr -d '\r' || status=$?
+    "$wine" "$@" >&"$out" 2>&"$err" {out}>&- {err}>&- || status=$?
+    echo "$mark" >&"$out"
+    echo "$mark" >&"$err"
+    exec {out}>&- {err}>&-
+    said=0
+    wait "$out_relay" || said=$?
+    wait "$err_relay" || true
+    printed=true
+    [ "$said" -ne 3 ] || printed=false
+}
+
+# Now and then Wine fails a start before the program runs: it exits non-zero having printed
+# nothing, where every program here prints its first line at once. Once more then.
+run "$@"
+if [ "$status" -ne 0 ] && ! $printed; then
+    echo "wine.sh: the program ended with status $status before printing anything; starting it again" >&2
+    run "$@"
 fi
 exit "$status"
