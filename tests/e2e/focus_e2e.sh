@@ -4,6 +4,7 @@
 #    before any click reach the terminal of window "main".
 # 2. Clicking into a pane (its terminal or its header) and typing at once: every key reaches that
 #    pane's shell, none the pane that had the focus before.
+# 3. A shell that ends while a name is typed in another pane's editor leaves the keys in the editor.
 # Each shell starts in a folder of its own, so `pwd` tells which one ran a line.
 # Usage: focus_e2e.sh path/to/korvix
 # KORVIX_E2E_SHOT=COMMAND, when set, is run with a PNG path after each start (for looking at them).
@@ -165,5 +166,36 @@ done
 shot editor-closed
 quit_program
 grep -q '"name": "p' "$store" && fail "typing renamed a pane"
+
+# ---- 3. A shell that ends while the user types in a field ----
+
+# The right pane's editor is open and a name half typed when the left pane's shell ends: the rest
+# of the name and the Escape stay with the editor, and the right shell gets none of them. Escape
+# then gives the right terminal the keyboard back.
+start_with_shells 2
+id=$(find_window "Two.*") || fail "no window of the workspace with two panes"
+xdotool windowfocus --sync "$id"
+xdotool mousemove --window "$id" "$left_term_x" "$term_y" click 1
+sleep 0.3
+xdotool type --delay 20 "sleep 3; exit"
+xdotool key Return
+right_title_x=$((760 + 1 + 4 + 40))
+xdotool mousemove --window "$id" "$right_title_x" "$header_y" click 1
+sleep 0.5
+rm -f "$typed"
+xdotool type --delay 20 "build-server"
+wait_for 10 shell_count_is 1 || fail "the left shell did not end"
+sleep 0.5
+shot shell-ended-in-editor
+xdotool type --delay 20 " notes"
+xdotool key Escape
+sleep 0.3
+xdotool type --delay 20 "pwd >> $typed"
+xdotool key Return
+wait_for 5 typed_is "$dirs/right" ||
+    fail "after the editor, the right shell ran '$(tr '\n' '|' <"$typed" 2>/dev/null)', not pwd alone"
+named() { grep -q '"name": "build-server notes"' "$store"; }
+wait_for 5 named || fail "the right pane is not named 'build-server notes': $(grep '"name"' "$store" | tr -s ' ' | tr '\n' ' ')"
+quit_program
 
 echo "PASS: focus e2e"

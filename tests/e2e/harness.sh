@@ -18,22 +18,27 @@ e2e_start() {
         fi
     done
     if [[ "${KORVIX_E2E_INNER:-}" != 1 ]]; then
-        local status attempt
+        # The run's output reaches the report as it is written, also when its time limit kills
+        # it; what the run starts in the background (the window manager, Wine) does not hold it.
+        source "$(dirname "${BASH_SOURCE[0]}")/../../tools/relay.sh"
+        local attempt runs=${KORVIX_E2E_RUNS:-${TMPDIR:-/tmp}}
+        mkdir -p "$runs"
         trap 'rm -rf "$work"' EXIT
         export KORVIX_E2E_INNER=1
         for attempt in 1 2; do
-            status=0
-            work=$(mktemp -d)
+            # Everything of the run goes into a folder of its own, xvfb-run's files among them
+            # (TMPDIR). A run killed at its time limit leaves it there to look into.
+            work=$(mktemp -d -p "$runs" "$(basename "$script" .sh).XXXXXX")
             export KORVIX_E2E_WORK=$work
+            echo "$(basename "$script"): working in $work" >&2
             # A screen larger than the default window, so the default rectangle is easy to
             # predict. Scripts run side by side: each looks for a free display from a random
             # number, as two that start from the same one at once may both take it, and one loses
             # its display. -noreset: by default the server resets when its last client leaves,
             # and drops a client that connects meanwhile (the program started again right after
             # it quit).
-            xvfb-run -a -n $((100 + RANDOM % 4000)) -s "-screen 0 1600x1000x24 -nolisten tcp -noreset" \
-                "$script" "$bin" 2>"$work/run.err" || status=$?
-            cat "$work/run.err" >&2
+            run_relayed -e "$work/run.err" env TMPDIR="$work" xvfb-run -a -n $((100 + RANDOM % 4000)) \
+                -s "-screen 0 1600x1000x24 -nolisten tcp -noreset" "$script" "$bin"
             if ((status != 0 && attempt == 1)) && [[ -n "${machine_failures:-}" ]] &&
                 grep -qE "$machine_failures" "$work/run.err"; then
                 echo "$(basename "$script"): the run failed for the machine ($(grep -oE "$machine_failures" "$work/run.err" | head -n 1)), not for the program: once more" >&2
@@ -55,6 +60,9 @@ e2e_start() {
     store=$XDG_CONFIG_HOME/korvix/korvix-native.json
     log=$work/korvix.log
     pid=
+    # FAIL lines go to the run's standard error also from a step whose own output is dropped (a
+    # check that wait_for polls).
+    exec {report}>&2
     # A command that fails where the script expects no failure ends it (set -e): say which one.
     set -E
     trap 'on_error $? "$BASH_COMMAND"' ERR
@@ -63,7 +71,9 @@ e2e_start() {
 fail() {
     trap - ERR
     # Said once: a FAIL inside a command substitution fails the command around it in turn.
+    ! failed_already || exit 1
     [[ -z "${work:-}" ]] || : >"$work/failed"
+    exec 2>&"${report:-2}"
     echo "FAIL: $*" >&2
     if [[ -f "$log" ]]; then
         echo "--- program output ---" >&2
@@ -77,11 +87,14 @@ fail() {
     exit 1
 }
 
+# failed_already: a step failed inside a command substitution or a subshell, and said so.
+failed_already() { [[ -e "${work:-}/failed" ]]; }
+
 # on_error STATUS COMMAND: the ERR trap. Names the failed command and where it ran, with the
 # program's output. In a subshell it stays quiet: the command that ran the subshell fails next.
 on_error() {
     ((BASH_SUBSHELL == 0)) || return 0
-    [[ ! -e "${work:-}/failed" ]] || exit 1
+    ! failed_already || exit 1
     local where="" i
     for ((i = 1; i < ${#BASH_SOURCE[@]}; i++)); do
         where+="${where:+, called from }$(basename "${BASH_SOURCE[i]}") line ${BASH_LINENO[i - 1]}"
@@ -97,6 +110,7 @@ wait_for() {
     local deadline=$((SECONDS + $1))
     shift
     until "$@" >/dev/null 2>&1; do
+        ! failed_already || exit 1
         ((SECONDS < deadline)) || return 1
         sleep 0.1
     done
@@ -122,6 +136,11 @@ wait_exit() {
     [[ $status -eq 0 ]] || fail "the program exited with status $status ($1)"
 }
 
+# saves_failed: how many saves the program said failed with the reason in `save_failure` (a
+# pattern of grep's after "could not save: "); failed_at_least N: at least N of them.
+saves_failed() { grep -c "^could not save: ${save_failure:?}\$" "$log" || true; }
+failed_at_least() { (($(saves_failed) >= $1)); }
+
 # stored_bounds SECTION KEY: "x y width height maximized" of a rectangle the store keeps under
 # SECTION ("windowBounds" by window id, "widgetBounds" by monitor kind).
 stored_bounds() {
@@ -134,16 +153,16 @@ stored_bounds() {
 # windows_named TITLE: the visible windows whose whole title matches the pattern, one id a line;
 # fails when there is none. xdotool's search walks the window tree and dies with an X error
 # (BadWindow) when a window goes away under it, as menus, tool tips and Wine's own windows do at
-# any moment, the more often the busier the machine: such a search is made again.
+# any moment, the more often the busier the machine: such a search is made again. Any other
+# failure of the search (a bad pattern, no display) fails the step, with xdotool's message.
 windows_named() {
     local found deadline=$((SECONDS + 10))
     until found=$(xdotool search --onlyvisible --name "^$1\$" 2>"$work/search.err"); do
         # When nothing matches, xdotool fails without a word.
         [[ -s "$work/search.err" ]] || return 1
-        if ((SECONDS >= deadline)); then
-            cat "$work/search.err" >&2
-            return 1
-        fi
+        grep -q BadWindow "$work/search.err" ||
+            fail "the search for a window titled '$1' failed ($(script_line)): $(tr '\n' ' ' <"$work/search.err")"
+        ((SECONDS < deadline)) || return 1
         sleep 0.1
     done
     echo "$found"
@@ -157,6 +176,7 @@ has_window() { windows_named "$1" >/dev/null; }
 find_window() {
     local found deadline=$((SECONDS + ${2:-5}))
     until found=$(windows_named "$1"); do
+        ! failed_already || exit 1
         ((SECONDS < deadline)) || return 1
         sleep 0.1
     done

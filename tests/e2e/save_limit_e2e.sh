@@ -63,8 +63,7 @@ running() {
     pid=
     fail "the program ended $1 (status $status)"
 }
-saves_failed() { grep -c '^could not save: .*: File too large$' "$log" || true; }
-failed_at_least() { (($(saves_failed) >= $1)); }
+save_failure='.*: File too large'
 
 wait_for 15 has_window "Kept 3.*" || fail "the window with the stored workspace did not open"
 id=$(find_window "Kept 3.*") || fail "no window with the stored workspace to press Ctrl+Shift+N in"

@@ -21,8 +21,7 @@ link_intact() {
     [[ "$(ls -A "$folder")" == "$(basename "$store")" ]] ||
         fail "files were written beside the store $1: $(ls -A "$folder" | tr '\n' ' ')"
 }
-saves_failed() { grep -c "^could not save: $store leads to /dev/null: not a regular file\$" "$log" || true; }
-failed_at_least() { (($(saves_failed) >= $1)); }
+save_failure="$store leads to /dev/null: not a regular file"
 
 start_program
 wait_for 15 has_window "Workspace 1.*" || fail "the window did not open"

@@ -2,13 +2,16 @@
 # The Windows tests' runner ends when the program ends, though a process the program started
 # outlives it with the standard error it inherited, as Wine's server processes and desktop do.
 # The run is read through a pipe, as ctest reads a test, and the reader must see the end while
-# that process still lives. The runner passes the program's output and exit code on.
+# that process still lives. The runner passes the program's output and exit code on. A program
+# that hangs until ctest's time limit kills the run shows in ctest's report what it wrote, and
+# the runner leaves nothing in the temporary folder.
 #
-# usage: wine_runner_test.sh WINE-SH PREFIX
+# usage: wine_runner_test.sh WINE-SH PREFIX CTEST
 set -u
 
 runner=$1
 prefix=$2
+ctest=$3
 tmp=$(mktemp -d)
 # A count of pings no other test uses: the process to find and end afterwards.
 marker="ping.exe -n 113 127.0.0.1"
@@ -18,7 +21,7 @@ lingering() {
         grep -qzxF "WINEPREFIX=$prefix" "/proc/$p/environ" 2>/dev/null && echo "$p"
     done
 }
-trap 'kill $(lingering) 2>/dev/null; rm -rf "$tmp"' EXIT
+trap 'kill $(lingering) 2>/dev/null; TMPDIR=$tmp/hang-tmp WINEPREFIX=$tmp/hang-prefix /usr/lib/wine/wineserver -k 2>/dev/null; rm -rf "$tmp"' EXIT
 failures=0
 
 # cmd starts ping with a console of its own: Wine gives it /dev/null as standard output and the
@@ -42,6 +45,32 @@ fi
 "$runner" "$prefix" cmd.exe /c "echo to-stderr 1>&2" 2>"$tmp/err" >/dev/null
 if ! grep -qxE "to-stderr ?" "$tmp/err"; then
     echo "FAIL: the program's standard error was not passed on (got: $(od -c "$tmp/err" | head -3))"
+    failures=$((failures + 1))
+fi
+
+# A program that writes a line to each stream, then hangs: ctest kills the run a few seconds
+# after the first line reached it, and its report holds both lines. Nothing of the runner's stays
+# in the temporary folder. Wine keeps its server's folder there, so this run has a prefix of its
+# own: the tests' prefix has its server's folder in the usual one.
+mkdir -p "$tmp/hang" "$tmp/hang-tmp"
+cat >"$tmp/hang/CTestTestfile.cmake" <<TESTS
+add_test(hangs "$runner" "$tmp/hang-prefix" cmd.exe /c "echo to-stderr 1>&2& echo to-stdout& ping -n 300 127.0.0.1 >nul")
+set_tests_properties(hangs PROPERTIES TIMEOUT 300 TIMEOUT_AFTER_MATCH "5;to-stdout")
+TESTS
+(cd "$tmp/hang" && TMPDIR=$tmp/hang-tmp "$ctest" --output-on-failure >"$tmp/report" 2>&1)
+if ! grep -q "Timeout" "$tmp/report"; then
+    echo "FAIL: the hanging program was not ended at its time limit:"; cat "$tmp/report"
+    failures=$((failures + 1))
+fi
+for line in to-stdout to-stderr; do
+    if ! grep -qxE "$line ?" "$tmp/report"; then
+        echo "FAIL: ctest's report lacks what the program wrote before its time limit ($line):"; cat "$tmp/report"
+        failures=$((failures + 1))
+    fi
+done
+left=$(ls -A "$tmp/hang-tmp" | grep -vx 'wine-.*' || true)
+if [ -n "$left" ]; then
+    echo "FAIL: the runner left files in the temporary folder: $left"
     failures=$((failures + 1))
 fi
 

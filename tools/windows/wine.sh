@@ -28,50 +28,16 @@ if [ ! -f "$prefix/.korvix-ready" ]; then
     ) 9>"$prefix.lock"
 fi
 
-# The program's output reaches the runner's own as it is written, CR LF made LF (the build's
-# readers, test discovery among them, expect LF), so what a run killed at its time limit wrote
-# is there. It goes through a pipe of the runner's, not straight to the runner's output: the
-# Wine processes the program starts (the server's services, the desktop) keep the program's
-# standard output and error and can outlive it, by seconds and on a busy machine now and then for
-# good, and a reader such as ctest would wait for them. The relay ends at a mark the runner writes
-# after the program has ended, then hands what still comes to /dev/null.
-mark="wine.sh-end-$$-$RANDOM$RANDOM"
-
-# relay: passes its input on up to the mark; exits 3 when nothing came before it.
-relay() {
-    local status=0
-    sed -u -n -e "/$mark\$/{s/$mark\$//;s/\r\$//;/./{p;q};1q3;q}" -e 's/\r$//;p' || status=$?
-    # A job in the background reads /dev/null unless told otherwise.
-    exec >/dev/null 2>&1 3<&0
-    cat <&3 3<&- &
-    exit "$status"
-}
-
-# run PROGRAM [ARGS...]: runs it under Wine; leaves its exit code in `status` and whether it
-# printed anything on its standard output in `printed`.
-run() {
-    local out err out_relay err_relay said
-    exec {out}> >(relay)
-    out_relay=$!
-    exec {err}> >(relay {out}>&- >&2)
-    err_relay=$!
-    status=0
-    "$wine" "$@" >&"$out" 2>&"$err" {out}>&- {err}>&- || status=$?
-    echo "$mark" >&"$out"
-    echo "$mark" >&"$err"
-    exec {out}>&- {err}>&-
-    said=0
-    wait "$out_relay" || said=$?
-    wait "$err_relay" || true
-    printed=true
-    [ "$said" -ne 3 ] || printed=false
-}
+# The program's output is relayed as it is written, CR LF made LF (the build's readers, test
+# discovery among them, expect LF), and the runner ends with the program, though Wine's own
+# processes that it starts keep its output and may outlive it.
+source "$(dirname "${BASH_SOURCE[0]}")/../relay.sh"
 
 # Now and then Wine fails a start before the program runs: it exits non-zero having printed
 # nothing, where every program here prints its first line at once. Once more then.
-run "$@"
+run_relayed "$wine" "$@"
 if [ "$status" -ne 0 ] && ! $printed; then
     echo "wine.sh: the program ended with status $status before printing anything; starting it again" >&2
-    run "$@"
+    run_relayed "$wine" "$@"
 fi
 exit "$status"
