@@ -4,6 +4,7 @@
 # Escape), and check the store file; then start again, see both windows come back, and quit with
 # SIGTERM.
 # Usage: windows_e2e.sh path/to/korvix
+# KORVIX_E2E_SHOT=COMMAND, when set, is run with a name for a picture of the three windows.
 set -euo pipefail
 
 bin=${1:?usage: windows_e2e.sh path/to/korvix}
@@ -39,11 +40,7 @@ wait_for 5 has_window "Workspace 2" || fail "Ctrl+Shift+N did not add a workspac
 press "Workspace 2" alt
 press "Workspace 2" ctrl+alt+n
 wait_for 5 has_window "Workspace 3" || fail "Ctrl+Alt+N after a lone Alt did not open a window"
-if command -v import >/dev/null 2>&1; then
-    import -window root /tmp/korvix_e2e.png 2>/dev/null || true
-elif command -v xwd >/dev/null 2>&1; then
-    xwd -root -silent >/tmp/korvix_e2e.xwd 2>/dev/null || true
-fi
+[[ -z "${KORVIX_E2E_SHOT:-}" ]] || ${KORVIX_E2E_SHOT} three-windows || true
 # So does a menu closed with Escape.
 menu_then_escape "Workspace 2"
 press "Workspace 2" ctrl+shift+q
