@@ -177,13 +177,15 @@ id=$(find_window "Two.*") || fail "no window of the workspace with two panes"
 xdotool windowfocus --sync "$id"
 xdotool mousemove --window "$id" "$left_term_x" "$term_y" click 1
 sleep 0.3
-xdotool type --delay 20 "sleep 3; exit"
+# The left shell ends when told to, while the name is being typed.
+xdotool type --delay 20 "until [ -e $work/end ]; do sleep 0.1; done; exit"
 xdotool key Return
 right_title_x=$((760 + 1 + 4 + 40))
 xdotool mousemove --window "$id" "$right_title_x" "$header_y" click 1
 sleep 0.5
 rm -f "$typed"
 xdotool type --delay 20 "build-server"
+touch "$work/end"
 wait_for 10 shell_count_is 1 || fail "the left shell did not end"
 sleep 0.5
 shot shell-ended-in-editor
