@@ -48,6 +48,41 @@ if ! grep -qxE "to-stderr ?" "$tmp/err"; then
     failures=$((failures + 1))
 fi
 
+# Every byte passes, in any locale: a run that ends with its code page's bytes and no line end
+# (what cmd's "type" prints of this file) has printed, and its failure stands. A program that
+# wrote only to standard error has run too, and is not started again; one that printed nothing at
+# all is, and the runner says so. The runs are counted in a file of the program's own.
+mkdir -p "$tmp/runs"
+printf 'started\r\n\x82\x8a' >"$tmp/runs/cp.txt"
+printf 'started\n\x82\x8a' >"$tmp/cp-want"
+while IFS='|' read -r name command want_status want_runs want_err; do
+    rm -f "$tmp/runs/count.txt"
+    for locale in C.UTF-8 C; do
+        (cd "$tmp/runs" && LC_ALL=$locale "$runner" "$prefix" cmd.exe /c "echo run>>count.txt& $command") \
+            >"$tmp/out" 2>"$tmp/err"
+        status=$?
+        runs=$(cat "$tmp/runs/count.txt" 2>/dev/null | grep -c run)
+        rm -f "$tmp/runs/count.txt"
+        again=$(grep -c 'starting it again' "$tmp/err")
+        if [ "$status" -ne "$want_status" ] || [ "$runs" -ne "$want_runs" ] || [ "$again" -ne $((want_runs - 1)) ]; then
+            echo "FAIL: $name ($locale): status $status, $runs runs, said it ran again $again times; wanted $want_status, $want_runs runs"
+            failures=$((failures + 1))
+        fi
+        if [ -n "$want_err" ] && ! grep -qxE "$want_err ?" "$tmp/err"; then
+            echo "FAIL: $name ($locale): standard error lacks '$want_err' (got: $(head -c 300 "$tmp/err"))"
+            failures=$((failures + 1))
+        fi
+        if [ "$name" = "a code page tail" ] && ! cmp -s "$tmp/out" "$tmp/cp-want"; then
+            echo "FAIL: $name ($locale): got $(od -An -c "$tmp/out" | tr -s ' \n' ' '), wanted $(od -An -c "$tmp/cp-want" | tr -s ' \n' ' ')"
+            failures=$((failures + 1))
+        fi
+    done
+done <<'CASES'
+a code page tail|type cp.txt& exit 5|5|1|
+standard error only|echo oops 1>&2& exit 4|4|1|oops
+nothing at all|exit 4|4|2|
+CASES
+
 # A program that writes a line to each stream, then hangs: ctest kills the run a few seconds
 # after the first line reached it, and its report holds both lines. Nothing of the runner's stays
 # in the temporary folder. Wine keeps its server's folder there, so this run has a prefix of its

@@ -34,10 +34,11 @@ fi
 source "$(dirname "${BASH_SOURCE[0]}")/../relay.sh"
 
 # Now and then Wine fails a start before the program runs: it exits non-zero having printed
-# nothing, where every program here prints its first line at once. Once more then.
+# nothing, where every program here prints its first line at once. Once more then; a program that
+# wrote anything at all, to either output, has run, and its failure stands.
 run_relayed "$wine" "$@"
 if [ "$status" -ne 0 ] && ! $printed; then
-    echo "wine.sh: the program ended with status $status before printing anything; starting it again" >&2
+    echo "wine.sh: the program ended with status $status having printed nothing; starting it again" >&2
     run_relayed "$wine" "$@"
 fi
 exit "$status"
