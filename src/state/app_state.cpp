@@ -16,7 +16,7 @@ AppState::AppState(StoreData data, bool saves_blocked, AppPorts ports)
         focus = *ws->activePaneId;
     // The first window focuses that pane; its first frame comes before the pane's shell runs, so
     // the start-up asks again once it does.
-    windows_.request_focus(focus);
+    windows_.request_focus(focus, FocusCause::Operation);
     terminals_.start_up(focus);
 }
 

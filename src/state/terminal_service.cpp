@@ -198,7 +198,7 @@ void TerminalService::run_startup_batch() {
         const Workspace* ws = workspace_of_pane(ctx_.data, *startup_focus_);
         if (ws && ws->activePaneId == startup_focus_ && active_workspace_id(ctx_.data, ws->windowId) == ws->id &&
             !windows_.focus_request())
-            windows_.request_focus(startup_focus_);
+            windows_.request_focus(startup_focus_, FocusCause::Operation);
         startup_focus_.reset();
     }
     // Replacing the handle drops the one whose callback this is, which the scheduler allows.

@@ -122,7 +122,7 @@ void WindowService::close_editor(bool refocus) {
     editing_.reset();
     if (refocus)
         if (const Workspace* ws = active_workspace(ctx_.data, current_window_); ws && ws->activePaneId)
-            focus_request_ = *ws->activePaneId;
+            request_focus(*ws->activePaneId, FocusCause::Operation);
     ctx_.request_redraw();
 }
 

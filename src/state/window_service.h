@@ -94,7 +94,9 @@ public:
 
     // ---- For the other services: no redraw ----
     void set_settings_open(const std::string& window_id, bool open) { settings_open_[window_id] = open; }
-    void request_focus(std::optional<std::string> pane_id, FocusCause cause = FocusCause::Operation) {
+    // Every focus request goes through here, with what made it: a request replaces the one before,
+    // cause and all.
+    void request_focus(std::optional<std::string> pane_id, FocusCause cause) {
         focus_request_ = std::move(pane_id);
         focus_cause_ = cause;
     }

@@ -94,7 +94,7 @@ void WorkspaceService::add_terminal() {
     ws->panes.push_back(std::move(pane));
     ws->activePaneId = pane_id;
     terminals_.start_missing_terminals();
-    windows_.request_focus(pane_id);
+    windows_.request_focus(pane_id, FocusCause::Operation);
     ctx_.request_redraw();
     ctx_.schedule_save();
 }
@@ -146,7 +146,7 @@ void WorkspaceService::reveal_pane(const std::string& pane_id) {
     ensure_workspaces(ctx_.data).activeByWindow[ws->windowId] = ws->id;
     ws->activePaneId = pane_id;
     windows_.set_settings_open(ws->windowId, false);
-    windows_.request_focus(pane_id);
+    windows_.request_focus(pane_id, FocusCause::Operation);
     ctx_.request_redraw();
     ctx_.schedule_save();
 }
@@ -244,7 +244,7 @@ void WorkspaceService::select_workspace(const std::string& workspace_id) {
     windows_.set_settings_open(windows_.current_window(), false);
     windows_.drop_popover();
     if (const Workspace* ws = find_workspace(workspace_id); ws && ws->activePaneId)
-        windows_.request_focus(*ws->activePaneId);
+        windows_.request_focus(*ws->activePaneId, FocusCause::Operation);
     ctx_.request_redraw();
     ctx_.schedule_save();
 }
@@ -349,7 +349,7 @@ void WorkspaceService::move_workspace_to_window(const std::string& workspace_id,
     windows_.drop_popover();
     fix_active_workspaces();
     ensure_workspaces(ctx_.data).activeByWindow[window_id] = workspace_id;
-    windows_.request_focus(ws->activePaneId);
+    windows_.request_focus(ws->activePaneId, FocusCause::Operation);
     ctx_.request_redraw();
     ctx_.schedule_save();
 }

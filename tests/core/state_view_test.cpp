@@ -261,6 +261,23 @@ TEST(FocusRequest, AShellsEndGivesWayToAFieldInUse) {
     EXPECT_EQ(s.take_focus_request("main", true), second);
 }
 
+// A request replaces the one before with its own cause: a pane editor closed by Enter or Escape
+// after a shell's end is the user's step, and a shell's end after the user's step is a shell's end.
+TEST(FocusRequest, TheLatestRequestCarriesItsOwnCause) {
+    Harness h;
+    AppState& s = h.make(store_with({workspace("wA", {pane("a1"), pane("a2"), pane("a3")})}));
+    s.take_focus_request("main");
+    h.launcher.shell("a1")->on_exit();
+    s.open_editor(EditTarget::pane("a2"));
+    s.close_editor(true);
+    EXPECT_EQ(s.take_focus_request("main", true), "a3");
+
+    s.add_terminal();
+    h.launcher.shell("a2")->on_exit();
+    EXPECT_NE(s.focus_request(), std::nullopt);
+    EXPECT_EQ(s.take_focus_request("main", true), std::nullopt);
+}
+
 TEST(Observers, OneRemovedDuringANotificationIsNotCalled) {
     Harness h;
     AppState& s = h.make();
