@@ -80,8 +80,8 @@ test: configure
 test-windows: deps-windows
 	tools/windows/deps.sh $(WINDOWS_BUILD)/deps $(JOBS)
 	@[ -f $(WINDOWS_BUILD)/build.ninja ] || cmake -S . -B $(WINDOWS_BUILD) -G Ninja \
-	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake \
-	  -DKORVIX_WINDOWS_DEPS=$(abspath $(WINDOWS_BUILD))/deps/prefix -DKORVIX_WERROR=ON
+	  -DCMAKE_TOOLCHAIN_FILE="$(CURDIR)/cmake/mingw-w64-x86_64.cmake" \
+	  -DKORVIX_WINDOWS_DEPS="$(abspath $(WINDOWS_BUILD))/deps/prefix" -DKORVIX_WERROR=ON
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 	@# Wine's own processes of the tests' prefix end with the run: on a busy machine one now and
 	@# then stays for good.
@@ -89,7 +89,7 @@ test-windows: deps-windows
 	  WINEPREFIX=$$PWD/wine /usr/lib/wine/wineserver -k 2>/dev/null; exit $$status; }
 	@if [ -n "$$KORVIX_QT_ARCHIVE" ] || [ -f "$$(tools/windows/build-qt.sh --prefix)/.korvix-qt-complete" ]; then \
 	  $(MAKE) --no-print-directory windows && \
-	  KORVIX_E2E_RUNS=$(abspath $(WINDOWS_BUILD)-program)/e2e-runs \
+	  KORVIX_E2E_RUNS="$(abspath $(WINDOWS_BUILD)-program)/e2e-runs" \
 	  tests/e2e/windows_program_e2e.sh $(WINDOWS_BUILD)-program/dist/korvix-*-windows-x86_64/korvix.exe \
 	    $(WINDOWS_BUILD)/tests/korvix_stand_in_shell.exe; \
 	else \

@@ -97,7 +97,7 @@ TEST(LaunchApp, StepsInOrderAndThemeBeforeTerminals) {
     EXPECT_EQ(l.h.clock.pending(10000), 1);       // the automatic update check is waiting
     EXPECT_EQ(s.open_windows(), (std::vector<std::string>{"main", "w2"}));
     EXPECT_EQ(l.windows.quits, 0);
-    EXPECT_TRUE(l.h.errors.lines.empty());
+    EXPECT_EQ(l.h.errors.lines, std::vector<std::string>{});
 }
 
 // The load's note becomes a line only when the stored data was not used: a store set aside or one
@@ -209,7 +209,7 @@ TEST(LaunchApp, ShellsStartAfterTheWindowsInSmallBatches) {
     for (const auto& shell : l.h.launcher.started) started.push_back(shell->pane_id);
     EXPECT_EQ(started, expected);
     EXPECT_GE(turns, static_cast<int>(expected.size() / AppState::kStartBatch));
-    EXPECT_TRUE(l.h.errors.lines.empty());
+    EXPECT_EQ(l.h.errors.lines, std::vector<std::string>{});
 }
 
 // A quit during start-up is heard at once: the shells that did not start yet never start, and

@@ -37,7 +37,7 @@ TEST(SystemPorts, StateSavesThroughTheFolderWriterAndReadsBack) {
     AppState s(store_with({workspace("wA", {pane("a1")})}), false, ports);
     s.set_pane_name("a1", "named");
     h.clock.advance(400);
-    ASSERT_TRUE(h.errors.lines.empty()) << h.errors.lines.front();
+    ASSERT_EQ(h.errors.lines, std::vector<std::string>{});
     auto back = read_store_file(dir.path / "korvix" / kStoreFileName);
     ASSERT_TRUE(back) << back.error().text();
     EXPECT_EQ(back->workspaces->workspaces.at(0).panes.at(0).name, "named");

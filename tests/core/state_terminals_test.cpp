@@ -155,7 +155,7 @@ TEST(StartMissing, FailuresAreReportedInPaneOrderAndRetried) {
     s.add_terminal();  // starts every missing terminal
     EXPECT_TRUE(s.has_terminal("a1"));
     EXPECT_TRUE(s.has_terminal("a3"));
-    EXPECT_EQ(h.errors.lines.size(), 2u);
+    EXPECT_EQ(h.errors.lines.size(), 2u) << ::testing::PrintToString(h.errors.lines);
 }
 
 TEST(StartMissing, UsesThemeAndTerminalSettingsInForce) {

@@ -125,7 +125,7 @@ TEST(UpdaterService, CheckResultsBecomeTheStatus) {
         EXPECT_EQ(f.state->update_status(), c.after) << c.name;
         EXPECT_EQ(f.h.redraws, 1) << c.name;
         EXPECT_EQ(f.client.checks, 1) << c.name;
-        EXPECT_TRUE(f.h.errors.lines.empty()) << c.name;  // nothing goes to standard error
+        EXPECT_EQ(f.h.errors.lines, std::vector<std::string>{}) << c.name;  // nothing goes to standard error
         EXPECT_TRUE(f.client.installs.empty()) << c.name;
     }
 }
@@ -173,7 +173,7 @@ TEST(UpdaterService, AutomaticScheduleFailsSilently) {
     f.h.clock.advance(21600 * 1000);
     f.jobs.run_all();
     EXPECT_EQ(f.client.checks, 2);
-    EXPECT_TRUE(f.h.errors.lines.empty());
+    EXPECT_EQ(f.h.errors.lines, std::vector<std::string>{});
 }
 
 TEST(UpdaterService, AutoInstallStartsTheDownloadAtOnce) {

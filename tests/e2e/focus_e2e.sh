@@ -76,7 +76,7 @@ keys_reach_main() {
     rm -f "$typed"
     park_pointer
     sleep 0.3
-    xdotool type --delay 20 "pwd >> $typed"
+    xdotool type --delay 20 'pwd >> "$KORVIX_E2E_WORK/typed"'
     xdotool key Return
     wait_for 5 typed_is "$dirs/main" || fail "$1: the keys did not reach window main's terminal (got '$(cat "$typed" 2>/dev/null)')"
 }
@@ -130,7 +130,7 @@ term_y=400
 # stopped meanwhile, it reads them all at once when it goes on.
 click_type() {
     kill -STOP "$pid"
-    xdotool mousemove --window "$id" "$1" "$2" click 1 type --delay 0 "pwd >> $typed"
+    xdotool mousemove --window "$id" "$1" "$2" click 1 type --delay 0 'pwd >> "$KORVIX_E2E_WORK/typed"'
     xdotool key Return
     kill -CONT "$pid"
 }
@@ -178,7 +178,7 @@ xdotool windowfocus --sync "$id"
 xdotool mousemove --window "$id" "$left_term_x" "$term_y" click 1
 sleep 0.3
 # The left shell ends when told to, while the name is being typed.
-xdotool type --delay 20 "until [ -e $work/end ]; do sleep 0.1; done; exit"
+xdotool type --delay 20 'until [ -e "$KORVIX_E2E_WORK/end" ]; do sleep 0.1; done; exit'
 xdotool key Return
 right_title_x=$((760 + 1 + 4 + 40))
 xdotool mousemove --window "$id" "$right_title_x" "$header_y" click 1
@@ -192,7 +192,7 @@ shot shell-ended-in-editor
 xdotool type --delay 20 " notes"
 xdotool key Escape
 sleep 0.3
-xdotool type --delay 20 "pwd >> $typed"
+xdotool type --delay 20 'pwd >> "$KORVIX_E2E_WORK/typed"'
 xdotool key Return
 wait_for 5 typed_is "$dirs/right" ||
     fail "after the editor, the right shell ran '$(tr '\n' '|' <"$typed" 2>/dev/null)', not pwd alone"

@@ -3,12 +3,19 @@
 
 # e2e_start SCRIPT KORVIX TOOL...: checks the tools, then re-runs SCRIPT under xvfb-run and exits
 # with its status; inside the display it returns with HOME, XDG_* and the names below set, and
-# `bin` the program's absolute path. A script may set `machine_failures` first, a pattern (grep
+# `bin` the program's absolute path. The run folder `work` is also KORVIX_E2E_WORK, which the
+# program's shells inherit: a command typed into one names its files as "$KORVIX_E2E_WORK/NAME",
+# quoted, since the path may have spaces. A script may set `machine_failures` first, a pattern (grep
 # -E) of failures that are the machine's, not the program's (Wine failing to create a process on a
 # busy machine, say): a run that fails with one of them is said so and run once more, afresh.
 e2e_start() {
-    local script=$1
-    bin=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
+    local script
+    script=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+    bin=$(cd "$(dirname "$2")" 2>/dev/null && pwd)/$(basename "$2")
+    if [[ ! -x "$bin" ]]; then
+        echo "FAIL: there is no program at $2" >&2
+        exit 1
+    fi
     shift 2
     local tool
     for tool in xvfb-run xdotool xauth "$@"; do
@@ -36,8 +43,10 @@ e2e_start() {
             # number, as two that start from the same one at once may both take it, and one loses
             # its display. -noreset: by default the server resets when its last client leaves,
             # and drops a client that connects meanwhile (the program started again right after
-            # it quit).
-            run_relayed -e "$work/run.err" env TMPDIR="$work" xvfb-run -a -n $((100 + RANDOM % 4000)) \
+            # it quit). xvfb-run hands the path of its authority file, which it makes under
+            # TMPDIR, to Xvfb unquoted, and a path with a space would split: it runs in the run
+            # folder with TMPDIR ".", and the run inside makes the paths absolute again.
+            run_relayed -e "$work/run.err" env -C "$work" TMPDIR=. xvfb-run -a -n $((100 + RANDOM % 4000)) \
                 -s "-screen 0 1600x1000x24 -nolisten tcp -noreset" "$script" "$bin"
             if ((status != 0 && attempt == 1)) && [[ -n "${machine_failures:-}" ]] &&
                 grep -qE "$machine_failures" "$work/run.err"; then
@@ -50,6 +59,8 @@ e2e_start() {
         exit "$status"
     fi
     work=$KORVIX_E2E_WORK
+    export TMPDIR=$work
+    [[ "$XAUTHORITY" == /* ]] || export XAUTHORITY=$work/${XAUTHORITY#./}
     export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/run
     mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
     chmod 700 "$XDG_RUNTIME_DIR"

@@ -18,18 +18,19 @@ click() {
     xdotool mousemove --window "$id" "$1" "$2" click 1
     sleep 0.3
 }
+# columns_to NAME: the shell's columns, which it writes to the file NAME of the run folder.
 columns_to() {
-    rm -f "$1"
-    type_line "stty size | cut -d' ' -f2 > $1"
-    wait_for 5 test -s "$1" || fail "the shell did not answer with its size"
-    cat "$1"
+    rm -f "$work/$1"
+    type_line "stty size | cut -d' ' -f2 > \"\$KORVIX_E2E_WORK/$1\""
+    wait_for 5 test -s "$work/$1" || fail "the shell did not answer with its size"
+    cat "$work/$1"
 }
 
 start_program
 wait_for 10 has_window "Workspace 1.*" || fail "the window did not open"
 wait_for 10 shell_count_is 1 || fail "the shell did not start"
 sleep 1
-before=$(columns_to "$work/cols-before")
+before=$(columns_to cols-before)
 
 focus_window
 xdotool key --clearmodifiers ctrl+shift+comma
@@ -58,7 +59,7 @@ focus_window
 xdotool key --clearmodifiers ctrl+shift+comma
 sleep 0.5
 click 760 400
-after=$(columns_to "$work/cols-after")
+after=$(columns_to cols-after)
 ((after < before)) || fail "the terminal kept $after columns (before: $before) after the font grew"
 
 focus_window

@@ -25,7 +25,7 @@ sleep 1
 # not choose a menu item (the first one opens the settings page).
 focus_window
 xdotool key alt
-xdotool type --delay 20 "echo two > $work/after_alt"
+xdotool type --delay 20 'echo two > "$KORVIX_E2E_WORK/after_alt"'
 xdotool key Return
 wait_for 10 grep -qx two "$work/after_alt" || fail "a line typed after a lone Alt did not reach the shell"
 # A menu opened with the mouse and closed with Escape gives the keyboard back too.
@@ -33,7 +33,7 @@ open_first_menu "Workspace 1.*"
 sleep 0.5
 xdotool key Escape
 sleep 0.3
-xdotool type --delay 20 "echo three > $work/after_menu"
+xdotool type --delay 20 'echo three > "$KORVIX_E2E_WORK/after_menu"'
 xdotool key Return
 wait_for 10 grep -qx three "$work/after_menu" || fail "a line typed after a menu closed with Escape did not reach the shell"
 

@@ -84,7 +84,7 @@ TEST_F(ProgramTest, DamagedStoreIsOneLineNamingBothFiles) {
     std::ofstream(store, std::ios::binary) << text;
     start();
     ASSERT_NE(window("main"), nullptr);
-    ASSERT_EQ(errors.lines.size(), 1u);
+    ASSERT_EQ(errors.lines.size(), 1u) << ::testing::PrintToString(errors.lines);
     const std::string& line = errors.lines[0];
     EXPECT_EQ(line.rfind("could not load " + store.string() + ": ", 0), 0u) << line;
     EXPECT_NE(line.find("expected a colour name"), std::string::npos) << line;
@@ -110,7 +110,7 @@ TEST_F(ProgramTest, FailingTerminalIsReportedAndThePaneStays) {
     ProgramOptions o = options();
     o.start_terminal = nullptr;  // the build without terminals
     start(std::move(o));
-    ASSERT_EQ(errors.lines.size(), 1u);
+    ASSERT_EQ(errors.lines.size(), 1u) << ::testing::PrintToString(errors.lines);
     EXPECT_EQ(errors.lines[0].rfind("could not start a shell for ", 0), 0u) << errors.lines[0];
     EXPECT_NE(errors.lines[0].find("terminals are not available in this build"), std::string::npos);
     const Workspace* ws = state().active_workspace("main");

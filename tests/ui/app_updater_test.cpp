@@ -138,7 +138,7 @@ TEST_F(UpdaterProgramTest, UnreachableServerFailsLoudlyOnlyWhenAsked) {
     ASSERT_NE(failed, nullptr);
     EXPECT_EQ(failed->message.rfind("could not reach the update server: ", 0), 0u) << failed->message;
     EXPECT_FALSE(state().available_update().has_value());
-    EXPECT_TRUE(errors.lines.empty());
+    EXPECT_EQ(errors.lines, std::vector<std::string>{});
 }
 
 TEST_F(UpdaterProgramTest, QuittingDuringADownloadDoesNotWaitForTheServer) {
