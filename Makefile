@@ -98,8 +98,9 @@ test-windows: deps-windows
 
 # korvix.exe for Windows x86-64 and a folder to unpack and run, with its zip, in
 # $(WINDOWS_BUILD)-program/dist. Qt for MinGW is built from Debian's source once, into
-# ~/.cache/korvix (KORVIX_CACHE), and reused while it is there; KORVIX_QT_ARCHIVE names a prebuilt
-# one to unpack there instead, which tools/windows/build-qt.sh checks against its pinned digest.
+# ~/.cache/korvix (KORVIX_CACHE; build-cache/korvix here when HOME names no folder), and reused
+# while it is there; KORVIX_QT_ARCHIVE names a prebuilt one to unpack there instead, which
+# tools/windows/build-qt.sh checks against its pinned digest.
 windows: deps-windows-program
 	tools/windows/build-program.sh $(WINDOWS_BUILD)-program $(WINDOWS_BUILD)/deps $(JOBS)
 

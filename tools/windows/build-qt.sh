@@ -11,7 +11,8 @@
 #   source package's version the cached build came from, and build nothing
 #   --archive-name: print the file name of the one prebuilt archive this script accepts
 #
-#   KORVIX_CACHE       cache folder (default ~/.cache/korvix)
+#   KORVIX_CACHE       cache folder (default ~/.cache/korvix; build-cache/korvix in the clone when
+#                      HOME is unset or names no folder, as a package builder's HOME does)
 #   QT_BUILD_JOBS      parallel compile jobs (default: number of processors)
 #   KORVIX_QT_ARCHIVE  a prebuilt Qt to unpack instead of building: this script's own output for
 #                      the qt6-base source pinned below, packed as one folder qt6-<version>-mingw/
@@ -29,7 +30,14 @@ QT_ARCHIVE_SOURCE=6.4.2+dfsg-10
 QT_ARCHIVE_SHA256=e9b562b4830b4c82f10f68fce9e0d8f1dc1a50bd39e7738b3e81c1effcc48b95
 QT_ARCHIVE_NAME=qt6-$QT_ARCHIVE_SOURCE-mingw-x86_64.tar.xz
 here=$(cd "$(dirname "$0")" && pwd)
-cache=${KORVIX_CACHE:-$HOME/.cache/korvix}
+if [ -n "${KORVIX_CACHE:-}" ]; then
+    cache=$KORVIX_CACHE
+elif [ -n "${HOME:-}" ] && [ -d "$HOME" ]; then
+    cache=$HOME/.cache/korvix
+else
+    # A build makes no home folder.
+    cache=$(cd "$here/../.." && pwd)/build-cache/korvix
+fi
 prefix=$cache/qt6-$QT_VERSION-mingw
 stamp=$prefix/.korvix-qt-complete
 work=$cache/qt6-$QT_VERSION-mingw-work
