@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -12,7 +13,10 @@ using namespace korvix;
 namespace {
 
 std::string read_fixture(const std::string& name) {
-    std::ifstream in(std::string(KORVIX_TEST_DATA) + "/store/" + name, std::ios::binary);
+    // The build's path is UTF-8; a path made from chars would be read in the ANSI code page on
+    // Windows.
+    const std::string_view data = KORVIX_TEST_DATA;
+    std::ifstream in(std::filesystem::path(std::u8string(data.begin(), data.end())) / "store" / name, std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();

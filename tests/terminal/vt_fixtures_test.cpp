@@ -23,9 +23,15 @@ std::string read_file(const fs::path& p) {
     return ss.str();
 }
 
+// The build's path is UTF-8; a path made from chars would be read in the ANSI code page on Windows.
+fs::path vt_data() {
+    const std::string_view data = KORVIX_TEST_DATA;
+    return fs::path(std::u8string(data.begin(), data.end())) / "vt";
+}
+
 std::vector<std::string> fixture_names() {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(fs::path(KORVIX_TEST_DATA) / "vt"))
+    for (const auto& entry : fs::directory_iterator(vt_data()))
         if (entry.path().extension() == ".in") names.push_back(entry.path().stem().string());
     std::sort(names.begin(), names.end());
     return names;
@@ -51,9 +57,9 @@ std::string screen_after(const std::string& bytes, Next next) {
 class Recorded : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(Recorded, MatchesReferenceScreen) {
-    const fs::path base = fs::path(KORVIX_TEST_DATA) / "vt" / GetParam();
-    const std::string bytes = read_file(base.string() + ".in");
-    const std::string expected = read_file(base.string() + ".screen");
+    const fs::path base = vt_data() / GetParam();
+    const std::string bytes = read_file(fs::path(base) += ".in");
+    const std::string expected = read_file(fs::path(base) += ".screen");
     ASSERT_FALSE(expected.empty()) << "missing " << base << ".screen";
     EXPECT_EQ(screen_after(bytes, [] { return size_t{4096}; }), expected);
     // Split invariance on real program output: byte by byte and random reads.
