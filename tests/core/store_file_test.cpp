@@ -42,6 +42,17 @@ protected:
         fs::create_directories(p.parent_path());
         std::ofstream(p, std::ios::binary) << text;
     }
+    // A store of `size` bytes that begins with "{}", sparse where the file system allows. Not
+    // fs::resize_file: MinGW's runtime first asks Windows for the volume's free space, and under
+    // Wine that query failed once on a busy machine.
+    static void write_large(const fs::path& p, uint64_t size) {
+        fs::create_directories(p.parent_path());
+        std::ofstream out(p, std::ios::binary);
+        out << "{}";
+        out.seekp(static_cast<std::streamoff>(size - 1));
+        out.put('\n');
+        ASSERT_TRUE(out.flush()) << p;
+    }
     static std::string read(const fs::path& p) {
         std::ifstream in(p, std::ios::binary);
         std::stringstream ss;
@@ -238,10 +249,7 @@ TEST_F(StoreFileTest, ReadFailuresCarryTheirKind) {
          "could not read " + p.string() + ": not a regular file"},
         {"damaged", [](const fs::path& f) { write(f, "{\"settings\": "); }, ErrorKind::Other, ""},
         {"too large",
-         [](const fs::path& f) {
-             write(f, "{}");
-             fs::resize_file(f, kStoreSizeLimit + 1);
-         },
+         [](const fs::path& f) { write_large(f, kStoreSizeLimit + 1); },
          ErrorKind::Other, "could not read " + p.string() + ": larger than 256 MiB"},
     };
     for (const Case& c : cases) {
@@ -262,12 +270,7 @@ TEST_F(StoreFileTest, ReadFailuresCarryTheirKind) {
 }
 
 TEST_F(StoreFileTest, StoreAboveTheSizeLimitIsSetAsideUnread) {
-    fs::create_directories(dir_);
-    {
-        std::ofstream out(store(), std::ios::binary);
-        out << "{}";
-    }
-    fs::resize_file(store(), kStoreSizeLimit + 1);  // sparse: no disk space used
+    write_large(store(), kStoreSizeLimit + 1);
     const LoadedStore l = load_store_in(dir_);
     EXPECT_EQ(l.outcome, LoadOutcome::SetAside);
     EXPECT_EQ(l.data, StoreData{});
