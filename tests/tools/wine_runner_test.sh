@@ -86,13 +86,14 @@ CASES
 # A program that writes a line to each stream, then hangs: ctest kills the run a few seconds
 # after the first line reached it, and its report holds both lines. Nothing of the runner's stays
 # in the temporary folder. Wine keeps its server's folder there, so this run has a prefix of its
-# own: the tests' prefix has its server's folder in the usual one.
-mkdir -p "$tmp/hang" "$tmp/hang-tmp"
+# own: the tests' prefix has its server's folder in the usual one. Making that prefix leaves the
+# home folder as it was (Wine's menu builder would write the desktop's menu entries there).
+mkdir -p "$tmp/hang" "$tmp/hang-tmp" "$tmp/home"
 cat >"$tmp/hang/CTestTestfile.cmake" <<TESTS
 add_test(hangs "$runner" "$tmp/hang-prefix" cmd.exe /c "echo to-stderr 1>&2& echo to-stdout& ping -n 300 127.0.0.1 >nul")
 set_tests_properties(hangs PROPERTIES TIMEOUT 300 TIMEOUT_AFTER_MATCH "5;to-stdout")
 TESTS
-(cd "$tmp/hang" && TMPDIR=$tmp/hang-tmp "$ctest" --output-on-failure >"$tmp/report" 2>&1)
+(cd "$tmp/hang" && HOME=$tmp/home TMPDIR=$tmp/hang-tmp "$ctest" --output-on-failure >"$tmp/report" 2>&1)
 if ! grep -q "Timeout" "$tmp/report"; then
     echo "FAIL: the hanging program was not ended at its time limit:"; cat "$tmp/report"
     failures=$((failures + 1))
@@ -103,6 +104,10 @@ for line in to-stdout to-stderr; do
         failures=$((failures + 1))
     fi
 done
+if [ -n "$(ls -A "$tmp/home")" ]; then
+    echo "FAIL: making a Wine prefix wrote into the home folder: $(cd "$tmp/home" && find . | head -n 5 | tr '\n' ' ')"
+    failures=$((failures + 1))
+fi
 left=$(ls -A "$tmp/hang-tmp" | grep -vx 'wine-.*' || true)
 if [ -n "$left" ]; then
     echo "FAIL: the runner left files in the temporary folder: $left"

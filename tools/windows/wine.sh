@@ -9,8 +9,9 @@ set -eu -o pipefail
 prefix=$1
 shift
 export WINEPREFIX=$prefix WINEDEBUG=-all
-# No Mono or Gecko installer prompt while the prefix is made; the tests need neither.
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# No Mono or Gecko installer prompt while the prefix is made, and no menu entries that Wine's menu
+# builder would write into the home folder: the tests need neither, and leave the home as it was.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 unset DISPLAY WAYLAND_DISPLAY
 wine=/usr/lib/wine/wine64
 
