@@ -60,7 +60,7 @@ e2e_start() {
     fi
     work=$KORVIX_E2E_WORK
     export TMPDIR=$work
-    [[ "$XAUTHORITY" == /* ]] || export XAUTHORITY=$work/${XAUTHORITY#./}
+    [[ -z "${XAUTHORITY:-}" || "$XAUTHORITY" == /* ]] || export XAUTHORITY=$work/${XAUTHORITY#./}
     export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/run
     mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
     chmod 700 "$XDG_RUNTIME_DIR"
