@@ -2,7 +2,8 @@
 # The test runners' relay (tools/relay.sh) passes on every byte a run writes, as it comes, in any
 # locale: bytes that are not UTF-8 at the end of a run with no line end (a Windows program's
 # message in its code page) among them. CR LF becomes LF, a lone CR stays, also where a pipe's
-# read ends between the two. `printed` is false only when nothing at all came, on either output;
+# read ends between the two. Lines reach a reader of both outputs whole, and an unfinished line of
+# a run that goes on comes after a moment. `printed` is false only when nothing at all came, on either output;
 # the standard error's copy holds the same bytes; and a process that the command leaves running
 # with the pipes does not hold the runner.
 #
@@ -54,6 +55,26 @@ for locale in C.UTF-8 C; do
         [[ ! -s "$tmp/out" ]] || failed "$name ($locale): standard output got what went to standard error"
     done
 done
+
+# The two outputs reach one reader, as ctest reads a test: a line written in parts, with a pause
+# between them (Wine's cmd writes a line's text and its line end apart), comes whole, not with a
+# line of the other output inside it.
+run_relayed bash -c 'printf to-stderr >&2; sleep 0.2; printf to-stdout; sleep 0.2; printf "\r\n" >&2; printf "\r\n"' \
+    >"$tmp/merged" 2>&1
+sort "$tmp/merged" >"$tmp/out"
+printf 'to-stderr\nto-stdout\n' >"$tmp/want"
+same "lines written in parts to both outputs" "$tmp/out" "$tmp/want"
+
+# An unfinished line of a run that goes on comes all the same, a moment later: a run that its time
+# limit ends shows it.
+(run_relayed bash -c 'printf "waiting for the server"; sleep 8' >"$tmp/out") &
+for _ in $(seq 1 60); do
+    [[ "$(cat "$tmp/out")" == "waiting for the server" ]] && break
+    sleep 0.1
+done
+[[ "$(cat "$tmp/out")" == "waiting for the server" ]] ||
+    failed "an unfinished line of a run that goes on did not come (got: $(cat "$tmp/out"))"
+wait
 
 # A large run, of long lines with CR LF, comes through whole.
 head -c 12000000 /dev/urandom | base64 -w 200 | sed 's/$/\r/' >"$tmp/big"

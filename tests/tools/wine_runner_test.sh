@@ -84,10 +84,12 @@ nothing at all|exit 4|4|2|
 CASES
 
 # A program that writes a line to each stream, then hangs: ctest kills the run a few seconds
-# after the first line reached it, and its report holds both lines. Nothing of the runner's stays
-# in the temporary folder. Wine keeps its server's folder there, so this run has a prefix of its
-# own: the tests' prefix has its server's folder in the usual one. Making that prefix leaves the
-# home folder as it was (Wine's menu builder would write the desktop's menu entries there).
+# after the first line reached it, and its report holds both lines, each whole (cmd writes a
+# line's text and its line end apart, and both streams reach ctest through one pipe). Nothing of
+# the runner's stays in the temporary folder. Wine keeps its server's folder there, so this run
+# has a prefix of its own: the tests' prefix has its server's folder in the usual one. Making that
+# prefix leaves the home folder as it was (Wine's menu builder would write the desktop's menu
+# entries there).
 mkdir -p "$tmp/hang" "$tmp/hang-tmp" "$tmp/home"
 cat >"$tmp/hang/CTestTestfile.cmake" <<TESTS
 add_test(hangs "$runner" "$tmp/hang-prefix" cmd.exe /c "echo to-stderr 1>&2& echo to-stdout& ping -n 300 127.0.0.1 >nul")
