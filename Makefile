@@ -89,7 +89,7 @@ test-windows: deps-windows
 	  WINEPREFIX=$$PWD/wine /usr/lib/wine/wineserver -k 2>/dev/null; exit $$status; }
 	@if [ -n "$$KORVIX_QT_ARCHIVE" ] || [ -f "$$(tools/windows/build-qt.sh --prefix)/.korvix-qt-complete" ]; then \
 	  $(MAKE) --no-print-directory windows && \
-	  KORVIX_E2E_RUNS="$(abspath $(WINDOWS_BUILD)-program)/e2e-runs" \
+	  KORVIX_E2E_RUNS="$(abspath $(WINDOWS_BUILD)-program)/e2e runs ö" \
 	  tests/e2e/windows_program_e2e.sh $(WINDOWS_BUILD)-program/dist/korvix-*-windows-x86_64/korvix.exe \
 	    $(WINDOWS_BUILD)/tests/korvix_stand_in_shell.exe; \
 	else \

@@ -140,12 +140,16 @@ quit_with_keys
 grep -q '"windowId": "main"' "$store" || fail "the store has no main window's workspace"
 
 # ---- Dark, with live panes: the stand-in shell, by its path on Wine's drive Z: ----
-# Wine passes the environment on to korvix.exe, and it to its shells.
+# Wine passes the environment on to korvix.exe, and it to its shells. The shell runs from a copy
+# in the run folder, whose path may have spaces and letters outside ASCII, as a user's may.
 shell_log=$work/stand-in.log
 export KORVIX_STAND_IN_LOG="Z:${shell_log//\//\\}"
 : >"$shell_log"
+mkdir -p "$work/shell"
+cp "$KORVIX_STAND_IN" "$work/shell/"
+shell_exe=$work/shell/$(basename "$KORVIX_STAND_IN")
 # In the JSON each backslash is written twice, and twice again in sed's replacement.
-shell_json="Z:${KORVIX_STAND_IN//\//\\\\}"
+shell_json="Z:${shell_exe//\//\\\\}"
 sed -i "s|\"shell\": \"\"|\"shell\": \"${shell_json//\\/\\\\}\"|" "$store"
 grep -qF "\"shell\": \"$shell_json\"" "$store" || fail "could not set the shell in the store"
 
@@ -156,12 +160,14 @@ sleep 2
 shot windows-dark
 ((sidebar_lightness < 20)) || fail "the dark sidebar is light ($sidebar_lightness)"
 
-# The shells' processes (Wine shows each as its program's path; only those of this prefix, as
-# another run of this test may have its own meanwhile), and the lines of the log that the shell
-# PID wrote.
+# The shells' processes (Wine shows each as its program's path, which may have spaces; not a
+# command that names it, as this script's does; only those of this prefix, as another run of this
+# test may have its own meanwhile), and the lines of the log that the shell PID wrote.
 shell_count() {
-    local p n=0
-    for p in $(pgrep -f '^[^ ]*korvix_stand_in_shell\.exe' || true); do
+    local p n=0 program
+    for p in $(pgrep -f 'korvix_stand_in_shell\.exe' || true); do
+        program=$(tr '\0' '\n' <"/proc/$p/cmdline" 2>/dev/null | head -n 1)
+        [[ "$program" == *korvix_stand_in_shell.exe ]] || continue
         grep -qzxF "WINEPREFIX=$WINEPREFIX" "/proc/$p/environ" 2>/dev/null && n=$((n + 1))
     done
     echo "$n"
