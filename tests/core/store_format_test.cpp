@@ -1,22 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <sstream>
 
 #include "model/store.h"
+#include "util/fs_path.h"
 
 using namespace korvix;
 
 namespace {
 
 std::string read_fixture(const std::string& name) {
-    // The build's path is UTF-8; a path made from chars would be read in the ANSI code page on
-    // Windows.
-    const std::string_view data = KORVIX_TEST_DATA;
-    std::ifstream in(std::filesystem::path(std::u8string(data.begin(), data.end())) / "store" / name, std::ios::binary);
+    std::ifstream in(path_from_utf8(KORVIX_TEST_DATA) / "store" / name, std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();

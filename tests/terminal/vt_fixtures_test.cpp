@@ -10,6 +10,7 @@
 
 #include "terminal/terminal.h"
 #include "terminal/vt/dump.h"
+#include "util/fs_path.h"
 
 namespace korvix {
 namespace {
@@ -23,11 +24,7 @@ std::string read_file(const fs::path& p) {
     return ss.str();
 }
 
-// The build's path is UTF-8; a path made from chars would be read in the ANSI code page on Windows.
-fs::path vt_data() {
-    const std::string_view data = KORVIX_TEST_DATA;
-    return fs::path(std::u8string(data.begin(), data.end())) / "vt";
-}
+fs::path vt_data() { return path_from_utf8(KORVIX_TEST_DATA) / "vt"; }
 
 std::vector<std::string> fixture_names() {
     std::vector<std::string> names;

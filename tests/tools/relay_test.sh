@@ -3,9 +3,9 @@
 # locale: bytes that are not UTF-8 at the end of a run with no line end (a Windows program's
 # message in its code page) among them. CR LF becomes LF, a lone CR stays, also where a pipe's
 # read ends between the two. Lines reach a reader of both outputs whole, and an unfinished line of
-# a run that goes on comes after a moment. `printed` is false only when nothing at all came, on either output;
-# the standard error's copy holds the same bytes; and a process that the command leaves running
-# with the pipes does not hold the runner.
+# a run that goes on comes after a moment. `printed` is false only when nothing at all came, on
+# either output; the standard error's copy holds the same bytes; and a process that the command
+# leaves running with the pipes does not hold the runner.
 #
 # usage: relay_test.sh RELAY-SH
 set -u
