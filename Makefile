@@ -26,6 +26,9 @@ WINDOWS_PROGRAM_PACKAGES := $(WINDOWS_PACKAGES) qt6-base-dev-tools librsvg2-bin 
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
+# A path for the shell, in single quotes: the clone's own path may hold a space, a quote or a $.
+shq = '$(subst ','\'',$(1))'
+
 # Wine names files in the character set of the locale, and the Windows tests make files with names
 # such as "Jörg ✓" that a shell without a UTF-8 locale (the C locale is ASCII) cannot give them.
 ifneq ($(shell locale charmap 2>/dev/null),UTF-8)
@@ -80,8 +83,8 @@ test: configure
 test-windows: deps-windows
 	tools/windows/deps.sh $(WINDOWS_BUILD)/deps $(JOBS)
 	@[ -f $(WINDOWS_BUILD)/build.ninja ] || cmake -S . -B $(WINDOWS_BUILD) -G Ninja \
-	  -DCMAKE_TOOLCHAIN_FILE="$(CURDIR)/cmake/mingw-w64-x86_64.cmake" \
-	  -DKORVIX_WINDOWS_DEPS="$(abspath $(WINDOWS_BUILD))/deps/prefix" -DKORVIX_WERROR=ON
+	  -DCMAKE_TOOLCHAIN_FILE=$(call shq,$(CURDIR)/cmake/mingw-w64-x86_64.cmake) \
+	  -DKORVIX_WINDOWS_DEPS=$(call shq,$(abspath $(WINDOWS_BUILD))/deps/prefix) -DKORVIX_WERROR=ON
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 	@# Wine's own processes of the tests' prefix end with the run: on a busy machine one now and
 	@# then stays for good.
@@ -89,7 +92,7 @@ test-windows: deps-windows
 	  WINEPREFIX=$$PWD/wine /usr/lib/wine/wineserver -k 2>/dev/null; exit $$status; }
 	@if [ -n "$$KORVIX_QT_ARCHIVE" ] || [ -f "$$(tools/windows/build-qt.sh --prefix)/.korvix-qt-complete" ]; then \
 	  $(MAKE) --no-print-directory windows && \
-	  KORVIX_E2E_RUNS="$(abspath $(WINDOWS_BUILD)-program)/e2e runs ö" \
+	  KORVIX_E2E_RUNS=$(call shq,$(abspath $(WINDOWS_BUILD)-program)/e2e runs 'ö' $$x) \
 	  tests/e2e/windows_program_e2e.sh $(WINDOWS_BUILD)-program/dist/korvix-*-windows-x86_64/korvix.exe \
 	    $(WINDOWS_BUILD)/tests/korvix_stand_in_shell.exe; \
 	else \

@@ -30,14 +30,16 @@ ln "$bin" "$app/korvix" 2>/dev/null || cp "$bin" "$app/korvix"
 export TMPDIR=$work/tmp
 mkdir -p "$TMPDIR"
 
-# The published setup: a script that records its arguments.
+# The published setup: a script that records its arguments. Its paths are single-quoted for sh,
+# with any quote of the clone's path closed and reopened around it.
 marker=$work/marker
 site=$work/site
 mkdir -p "$site/u"
+sh_quoted() { printf "'%s'" "${1//\'/\'\\\'\'}"; }
 cat >"$site/u/setup.exe" <<SCRIPT
 #!/bin/sh
-printf '%s\n' "\$@" > '$marker.tmp'
-mv '$marker.tmp' '$marker'
+printf '%s\n' "\$@" > $(sh_quoted "$marker.tmp")
+mv $(sh_quoted "$marker.tmp") $(sh_quoted "$marker")
 SCRIPT
 hex=$(sha512sum "$site/u/setup.exe" | cut -d' ' -f1)
 digest=$(printf "$(printf '%s' "$hex" | sed 's/../\\x&/g')" | base64 -w0)
